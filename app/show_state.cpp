@@ -1,0 +1,3 @@
+#include "app/show_state.h"
+
+ShowState show;
