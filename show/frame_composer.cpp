@@ -1,0 +1,150 @@
+// Frame composer and show phases: black until playback has begun, the intro over the first
+// 10.3 % of the first track, then the main scene in painter's order. Depends on the view
+// operations, the drawing primitives, the effects, the player and the show state; it keeps no
+// state of its own. Every step is computed in double precision from the stored 32-bit value.
+#include "show/frame_composer.h"
+
+#include <GL/gl.h>
+
+#include "app/show_state.h"
+#include "audio/player.h"
+#include "gfx/display_window.h"
+#include "gfx/texture_loader.h"
+#include "platform/win32/win32.h"
+#include "show/particle_streams.h"
+#include "show/primitives.h"
+#include "show/spectrum_rosette.h"
+
+namespace {
+
+const double intro_end = 10.3;
+const double caption_a_start = 3.3;
+const double caption_b_start = 5.7;
+const double drift_start = 8;
+const double intro_picture_step = 0.005;
+const double caption_step = 0.02;
+const double caption_a_drift = 0.0025;
+const double caption_b_drift = 0.002;
+const float panel_artwork_drop = 0.004f;
+const float backdrop_step = 0.1f;
+const double exit_roll_step = 0.003;
+const double exit_roll_end = 0.5;
+const double flash_step = 0.015;
+
+void step(float& value, double amount) { value = static_cast<float>(value + amount); }
+
+void grey(float level) { glColor3f(level, level, level); }
+void white() { glColor3f(1.0f, 1.0f, 1.0f); }
+
+void draw_caption(float level, float shift, GLuint image, GLuint mask) {
+    grey(level);
+    glTranslatef(shift, 0.0f, 0.0f);
+    draw_masked_image(image, mask);
+    glLoadIdentity();
+    white();
+}
+
+void draw_intro_phase() {
+    grey(show.intro_picture_level);
+    draw_screen_image(intro_picture);
+    white();
+    if (show.intro_picture_level < 1) step(show.intro_picture_level, intro_picture_step);
+
+    if (show.progress_percent > caption_a_start) {
+        draw_caption(show.caption_a_level, show.caption_a_shift, caption_a, caption_a_mask);
+        if (show.caption_a_level < 1) step(show.caption_a_level, caption_step);
+    }
+    if (show.progress_percent > caption_b_start) {
+        draw_caption(show.caption_b_level, show.caption_b_shift, caption_b, caption_b_mask);
+        if (show.caption_b_level < 1) step(show.caption_b_level, caption_step);
+    }
+    if (show.progress_percent > drift_start) {
+        step(show.caption_a_shift, caption_a_drift);
+        step(show.caption_b_shift, caption_b_drift);
+    }
+}
+
+void draw_help_overlay() {
+    if (show.help_visible) {
+        glLoadIdentity();
+        draw_help_backdrop(backdrop_step);
+        white();
+        draw_masked_image(help_screen, help_mask);
+    } else {
+        show.help_backdrop_level = 1.0f;
+    }
+}
+
+void draw_exit_roll() {
+    glLoadIdentity();
+    draw_help_backdrop(backdrop_step);
+    white();
+    glTranslatef(0.0f, show.exit_shift, 0.0f);
+    draw_flipped_masked_image(exit_image, exit_mask, 0.8f, 1.6f);
+    if (show.exit_shift < exit_roll_end)
+        step(show.exit_shift, exit_roll_step);
+    else
+        PostQuitMessage(0);
+    glLoadIdentity();
+}
+
+void draw_flash() {
+    grey(show.flash_level);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    step(show.flash_level, -flash_step);
+    draw_screen_image(white_square);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void draw_main_phase() {
+    show.intro_active = false;
+
+    grey(show.background_level);
+    draw_screen_image(background);
+    white();
+    glLoadIdentity();
+    white();
+
+    glTranslatef(0.0f, show.panel_offset, 0.0f);
+    glTranslatef(0.0f, -panel_artwork_drop, 0.0f);
+    draw_masked_image(panel, panel_mask);
+    glTranslatef(0.0f, panel_artwork_drop, 0.0f);
+    white();
+    glLoadIdentity();
+
+    // The panel's slide and hover glows go here.
+
+    // The title slot: a 173 x 13 pixel window over the groove painted in the panel artwork.
+    glLoadIdentity();
+    set_perspective_region(192, 7, 173, 13, 45);
+    glLoadIdentity();
+    // The title marquee goes here.
+
+    set_perspective(800, 600, 61.8f);
+    draw_particle_streams();
+    draw_spectrum_rosette();
+
+    if (!show.exit_requested) draw_help_overlay();
+    if (show.exit_requested) draw_exit_roll();
+    if (show.flash_level > 0) draw_flash();
+}
+
+}  // namespace
+
+void compose_frame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glLoadIdentity();
+    set_perspective(800, 600, 61.8f);
+    if (!(show.progress_percent > 0)) return;
+
+    if (show.progress_percent < intro_end && show.intro_active)
+        draw_intro_phase();
+    else
+        draw_main_phase();
+
+    advance_at_track_end();
+    step(show.frame_counter, 1);
+}
