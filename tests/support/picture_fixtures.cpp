@@ -125,8 +125,9 @@ void set_show_view() {
     glViewport(0, 0, 800, 600);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(static_cast<double>(61.8f), static_cast<double>(800.0f / 600.0f), static_cast<double>(0.1f),
-                   10000.0);
+    // As the show's projection does it: float arguments widened to double.
+    gluPerspective(static_cast<double>(61.8f), static_cast<double>(800.0f / 600.0f),
+                   static_cast<double>(0.1f), 10000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
