@@ -1,0 +1,158 @@
+// TextureLoader: embedded JPEG pictures -> scratch file -> libjpeg -> mipmapped RGB textures.
+// Each picture goes through a file of its own, created exclusively under a unique name in the
+// temporary folder, so a file the loader did not make is never opened, overwritten or deleted.
+#include "gfx/texture_loader.h"
+
+#include <GL/glu.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "platform/win32/win32.h"
+
+TextureSlot intro_picture = 0;
+TextureSlot caption_a = 0;
+TextureSlot caption_a_mask = 0;
+TextureSlot caption_b = 0;
+TextureSlot caption_b_mask = 0;
+TextureSlot background = 0;
+TextureSlot panel = 0;
+TextureSlot help_screen = 0;
+TextureSlot panel_mask = 0;
+TextureSlot help_mask = 0;
+TextureSlot white_square = 0;
+TextureSlot black_square = 0;
+TextureSlot exit_image = 0;
+TextureSlot exit_mask = 0;
+TextureSlot glow_sprite = 0;
+TextureSlot particle_sprite = 0;
+
+const EmbeddedImage embedded_images[embedded_image_count] = {
+    {201, &intro_picture},
+    {202, &caption_a},
+    {203, &caption_a_mask},
+    {204, &caption_b},
+    {205, &caption_b_mask},
+    {206, &background},
+    {207, &panel},
+    {208, &help_screen},
+    {209, &panel_mask},
+    {210, &help_mask},
+    {211, &white_square},
+    {212, &black_square},
+    {213, &exit_image},
+    {214, &exit_mask},
+    {215, &glow_sprite},
+    {216, &particle_sprite},
+};
+
+ScratchFile create_scratch_file() {
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || *folder == '\0') folder = "/tmp";
+    ScratchFile file;
+    std::string name = std::string(folder) + "/tamvisk-XXXXXX";
+    // mkostemp opens with O_CREAT | O_EXCL and mode 0600: the name is new and the file ours.
+    int descriptor = mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) return file;
+    file.path = name;
+    file.descriptor = descriptor;
+    return file;
+}
+
+bool write_blob_file(ScratchFile& file, const unsigned char* bytes, int length) {
+    if (file.descriptor < 0) return false;
+    std::FILE* stream = fdopen(file.descriptor, "wb");
+    if (stream == nullptr) {
+        close(file.descriptor);
+        file.descriptor = -1;
+        return false;
+    }
+    file.descriptor = -1;
+    bool written = true;
+    for (int i = 0; i < length; ++i) {
+        if (std::fputc(bytes[i], stream) == EOF) {
+            written = false;
+            break;
+        }
+    }
+    // A short file would decode as a damaged picture, so a failed write or close is a failure.
+    if (std::fclose(stream) != 0) written = false;
+    return written;
+}
+
+bool delete_file(const char* path) { return std::remove(path) == 0; }
+
+std::optional<DecodedImage> read_jpeg_file(const char* path) {
+    std::FILE* input = std::fopen(path, "rb");
+    if (input == nullptr) return std::nullopt;
+    jpeg_error_mgr errors;
+    jpeg_decompress_struct decompressor;
+    decompressor.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&decompressor);
+    jpeg_stdio_src(&decompressor, input);
+    DecodedImage image;
+    decode_jpeg(&decompressor, image);
+    jpeg_destroy_decompress(&decompressor);
+    std::fclose(input);
+    return image;
+}
+
+void decode_jpeg(jpeg_decompress_struct* decompressor, DecodedImage& image) {
+    jpeg_read_header(decompressor, TRUE);
+    jpeg_start_decompress(decompressor);
+    // With the default parameters the output has as many components as the file; the row size
+    // is taken from the output because that is what jpeg_read_scanlines writes.
+    image.stride = static_cast<int>(decompressor->output_width) * decompressor->output_components;
+    image.width = static_cast<int>(decompressor->image_width);
+    image.height = static_cast<int>(decompressor->image_height);
+    image.pixels.resize(static_cast<size_t>(image.stride) * image.height);
+    std::vector<JSAMPROW> rows(image.height);
+    for (int i = 0; i < image.height; ++i) rows[i] = &image.pixels[static_cast<size_t>(i) * image.stride];
+    JDIMENSION finished = 0;
+    while (decompressor->output_scanline < decompressor->output_height) {
+        finished += jpeg_read_scanlines(decompressor, &rows[finished],
+                                        decompressor->output_height - finished);
+    }
+    jpeg_finish_decompress(decompressor);
+}
+
+bool load_texture(const char* path, TextureSlot& slot) {
+    std::optional<DecodedImage> image = read_jpeg_file(path);
+    if (!image) return true;
+    // The upload reads three bytes per pixel with rows padded to four bytes (the unpack
+    // alignment is left at its default); any other layout would be read past its end.
+    if (image->stride != image->width * 3 || image->stride % 4 != 0) {
+        std::fprintf(stderr, "tamvisk: %s: a %d x %d picture with %d bytes per row cannot be a "
+                     "texture (three colour components and rows of a multiple of 4 bytes "
+                     "needed); its texture stays empty\n",
+                     path, image->width, image->height, image->stride);
+        return true;
+    }
+    glGenTextures(1, &slot);
+    glBindTexture(GL_TEXTURE_2D, slot);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE,
+                      image->pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return false;
+}
+
+void load_embedded_textures() {
+    for (const EmbeddedImage& entry : embedded_images) {
+        EmbeddedBytes block = find_embedded_resource(entry.resource_id);
+        if (block.bytes == nullptr) {
+            std::fprintf(stderr, "tamvisk: picture %d is not built into the program; its "
+                         "texture stays empty\n", entry.resource_id);
+            continue;
+        }
+        ScratchFile scratch = create_scratch_file();
+        if (scratch.path.empty()) continue;
+        if (write_blob_file(scratch, block.bytes, static_cast<int>(block.size)))
+            load_texture(scratch.path.c_str(), *entry.slot);
+        delete_file(scratch.path.c_str());
+    }
+}

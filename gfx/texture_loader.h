@@ -1,0 +1,77 @@
+// TextureLoader: turns the sixteen JPEG pictures compiled into the executable into OpenGL
+// textures at start-up and keeps each texture name in its named slot.
+// Depends on libjpeg (version-62 interface, standard error manager), OpenGL 1.1 and GLU, and the
+// embedded resources of platform/win32. Does not draw, and never replaces or deletes a texture.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct jpeg_decompress_struct;
+
+// An OpenGL texture name; 0 until its picture has been loaded.
+typedef GLuint TextureSlot;
+
+extern TextureSlot intro_picture;
+extern TextureSlot caption_a;
+extern TextureSlot caption_a_mask;
+extern TextureSlot caption_b;
+extern TextureSlot caption_b_mask;
+extern TextureSlot background;
+extern TextureSlot panel;
+extern TextureSlot help_screen;
+extern TextureSlot panel_mask;
+extern TextureSlot help_mask;
+extern TextureSlot white_square;
+extern TextureSlot black_square;
+extern TextureSlot exit_image;
+extern TextureSlot exit_mask;
+extern TextureSlot glow_sprite;
+extern TextureSlot particle_sprite;
+
+// One entry of the load table: the embedded JPEG file and the slot its texture fills.
+struct EmbeddedImage {
+    int resource_id;    // id of the whole JPEG file among the embedded resources (201..216)
+    TextureSlot* slot;  // the slot it fills
+};
+constexpr int embedded_image_count = 16;
+extern const EmbeddedImage embedded_images[embedded_image_count];  // in load order
+
+// One decoded picture.
+struct DecodedImage {
+    int stride = 0;                     // bytes per row: width times colour components
+    int width = 0;                      // pixels
+    int height = 0;                     // pixels
+    std::vector<unsigned char> pixels;  // stride x height bytes, top row first, R, G, B
+};
+
+// A scratch file made for one picture: a new file with a unique name in the temporary folder
+// ($TMPDIR, else /tmp), created exclusively and readable by us alone. Its bytes are written
+// through the descriptor it was created with, never by reopening the name.
+struct ScratchFile {
+    std::string path;     // empty when no file could be created
+    int descriptor = -1;  // open for writing until write_blob_file closes it
+};
+
+// Creates the scratch file; on failure the result has an empty path and no descriptor.
+ScratchFile create_scratch_file();
+// Writes length bytes into the scratch file and closes its descriptor; true when every byte
+// was written, false when there is no file or a write failed.
+bool write_blob_file(ScratchFile& file, const unsigned char* bytes, int length);
+// Deletes the file; true when it was deleted.
+bool delete_file(const char* path);
+// Decodes a JPEG file; none when it cannot be opened. Corrupt data ends the process through
+// libjpeg's standard error manager.
+std::optional<DecodedImage> read_jpeg_file(const char* path);
+// Header, start, scanline loop and finish of one decode from a decompressor whose source is set.
+void decode_jpeg(jpeg_decompress_struct* decompressor, DecodedImage& image);
+// Decodes path into a new mipmapped RGB texture kept in slot, left bound. Returns true when no
+// texture was made (the file cannot be opened, or it is not a three-component picture); the
+// slot then keeps its value. False on success.
+bool load_texture(const char* path, TextureSlot& slot);
+// The start-up sequence: every picture of embedded_images through a scratch file of its own
+// into its slot, in table order. Needs the GL context current.
+void load_embedded_textures();

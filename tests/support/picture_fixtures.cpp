@@ -1,0 +1,133 @@
+#include "tests/support/picture_fixtures.h"
+
+#include <GL/glu.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+#include "gfx/texture_loader.h"
+
+std::vector<std::uint8_t> make_picture(int width, int height,
+                                       const std::function<Rgb(int x, int y)>& colour) {
+    std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            Rgb c = colour(x, y);
+            std::uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        }
+    return pixels;
+}
+
+std::vector<std::uint8_t> encode_jpeg(int width, int height, const std::vector<std::uint8_t>& pixels,
+                                      int components, int quality) {
+    jpeg_compress_struct compressor;
+    jpeg_error_mgr errors;
+    compressor.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compressor);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &buffer, &size);
+    compressor.image_width = width;
+    compressor.image_height = height;
+    compressor.input_components = components;
+    compressor.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&compressor);
+    jpeg_set_quality(&compressor, quality, TRUE);
+    jpeg_start_compress(&compressor, TRUE);
+    while (compressor.next_scanline < compressor.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&pixels[static_cast<size_t>(compressor.next_scanline) *
+                                                     width * components]);
+        jpeg_write_scanlines(&compressor, &row, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&compressor);
+    std::free(buffer);
+    return bytes;
+}
+
+void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::uint8_t> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+GLuint texture_from_picture(const std::string& folder, int width, int height,
+                            const std::vector<std::uint8_t>& pixels) {
+    std::string path = folder + "/fixture.jpg";
+    write_bytes(path, encode_jpeg(width, height, pixels));
+    TextureSlot slot = 0;
+    load_texture(path.c_str(), slot);
+    std::remove(path.c_str());
+    return slot;
+}
+
+TempFolder::TempFolder() {
+    char name[] = "/tmp/tamvisk-test-XXXXXX";
+    if (mkdtemp(name) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    path_ = name;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempFolder::entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ScopedTmpdir::ScopedTmpdir(const std::string& value) {
+    const char* old = std::getenv("TMPDIR");
+    had_value_ = old != nullptr;
+    if (old) old_value_ = old;
+    setenv("TMPDIR", value.c_str(), 1);
+}
+
+ScopedTmpdir::~ScopedTmpdir() {
+    if (had_value_)
+        setenv("TMPDIR", old_value_.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+void set_show_view() {
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glColor3f(1, 1, 1);
+    glViewport(0, 0, 800, 600);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // As the show's projection does it: float arguments widened to double.
+    gluPerspective(static_cast<double>(61.8f), static_cast<double>(800.0f / 600.0f),
+                   static_cast<double>(0.1f), 10000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
