@@ -11,9 +11,11 @@
 #include "gfx/display_window.h"
 #include "gfx/texture_loader.h"
 #include "platform/win32/win32.h"
+#include "show/control_panel.h"
 #include "show/particle_streams.h"
 #include "show/primitives.h"
 #include "show/spectrum_rosette.h"
+#include "show/title_marquee.h"
 
 namespace {
 
@@ -115,13 +117,14 @@ void draw_main_phase() {
     white();
     glLoadIdentity();
 
-    // The panel's slide and hover glows go here.
+    update_panel_slide();
+    if (!show.panel_hidden) draw_button_glows(show.mouse_x, show.mouse_y);
 
     // The title slot: a 173 x 13 pixel window over the groove painted in the panel artwork.
     glLoadIdentity();
     set_perspective_region(192, 7, 173, 13, 45);
     glLoadIdentity();
-    // The title marquee goes here.
+    draw_title_marquee();
 
     set_perspective(800, 600, 61.8f);
     draw_particle_streams();
