@@ -48,7 +48,7 @@ void play_next() {
     show.panel_hidden = false;
 }
 
-void pause() {
+void player::pause() {
     BASS_Pause();
 }
 

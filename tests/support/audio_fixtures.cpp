@@ -11,7 +11,7 @@
 #include <fstream>
 
 bool write_tone(const std::string& path, ToneFormat format, int rate, int channels, double hz,
-                double seconds, double amplitude) {
+                double seconds, double amplitude, double silence_after) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
@@ -25,9 +25,10 @@ bool write_tone(const std::string& path, ToneFormat format, int rate, int channe
         std::fprintf(stderr, "write_tone: %s: %s\n", path.c_str(), sf_strerror(nullptr));
         return false;
     }
-    sf_count_t frames = sf_count_t(std::llround(seconds * rate));
-    std::vector<float> samples(std::size_t(frames) * channels);
-    for (sf_count_t i = 0; i < frames; ++i)
+    sf_count_t tone_frames = sf_count_t(std::llround(seconds * rate));
+    sf_count_t frames = tone_frames + sf_count_t(std::llround(silence_after * rate));
+    std::vector<float> samples(std::size_t(frames) * channels, 0.0f);
+    for (sf_count_t i = 0; i < tone_frames; ++i)
         for (int c = 0; c < channels; ++c)
             samples[std::size_t(i) * channels + c] =
                 float(amplitude * std::sin(2.0 * M_PI * hz * double(i) / rate));

@@ -11,8 +11,9 @@ enum class ToneFormat { wav, ogg, mp3 };
 
 // Writes `seconds` of a sine of `hz` at `amplitude` (1.0 = full scale). Returns false and says
 // why on standard error when the file cannot be written.
+// `silence_after` seconds of silence follow the tone.
 bool write_tone(const std::string& path, ToneFormat format, int rate, int channels, double hz,
-                double seconds, double amplitude = 0.5);
+                double seconds, double amplitude = 0.5, double silence_after = 0.0);
 
 // A fresh folder for this test process's files.
 std::string scratch_folder();
