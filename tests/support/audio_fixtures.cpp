@@ -37,15 +37,28 @@ bool write_tone(const std::string& path, ToneFormat format, int rate, int channe
     return ok;
 }
 
+namespace {
+
+// Never destroyed, so that the clean-up at exit can still read it.
+const std::string* made_folder = nullptr;
+
+void remove_scratch_folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(*made_folder, ignored);
+}
+
+}  // namespace
+
 std::string scratch_folder() {
-    static std::string folder = [] {
+    if (!made_folder) {
         auto path = std::filesystem::temp_directory_path() /
                     ("tamvisk-test-" + std::to_string(::getpid()));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
-        return path.string();
-    }();
-    return folder;
+        made_folder = new std::string(path.string());
+        std::atexit(remove_scratch_folder);
+    }
+    return *made_folder;
 }
 
 std::string capture_output_to_disk() {
