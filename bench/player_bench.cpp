@@ -21,9 +21,20 @@
 
 namespace {
 
+const std::filesystem::path& bench_folder() {
+    static const auto* folder = new std::filesystem::path(
+        std::filesystem::temp_directory_path() / ("tamvisk-bench-" + std::to_string(getpid())));
+    return *folder;
+}
+
+void remove_bench_folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(bench_folder(), ignored);
+}
+
 std::string bench_tone(const std::string& name, int format, int rate) {
-    auto folder = std::filesystem::temp_directory_path() / ("tamvisk-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const auto& folder = bench_folder();
+    if (std::filesystem::create_directories(folder)) std::atexit(remove_bench_folder);
     std::string path = (folder / name).string();
     if (std::filesystem::exists(path)) return path;
     SF_INFO info{};
@@ -52,17 +63,14 @@ void set_up_playlist() {
     start_current_track();
 }
 
-template <typename Work>
-double seconds_per_call(Work work, int calls) {
-    auto began = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / calls;
-}
+using Clock = std::chrono::steady_clock;
 
-void report(benchmark::State& state, double seconds_each, double floor_each) {
-    state.counters["floor_us"] = floor_each * 1e6;
-    state.counters["us_each"] = seconds_each * 1e6;
-    state.counters["ratio"] = seconds_each / floor_each;
+// The floor and the measured work alternate in one loop, so both see the same machine load.
+void report(benchmark::State& state, Clock::duration work, Clock::duration floor) {
+    double n = double(state.iterations());
+    state.counters["us_each"] = std::chrono::duration<double, std::micro>(work).count() / n;
+    state.counters["floor_us"] = std::chrono::duration<double, std::micro>(floor).count() / n;
+    state.counters["ratio"] = double(work.count()) / double(floor.count());
 }
 
 // sample_progress + sample_spectrum on a playing stream, against one bare FFTW execute of the
@@ -78,17 +86,19 @@ void BM_FrameSampling(benchmark::State& state) {
     fftwf_complex* out = fftwf_alloc_complex(1025);
     fftwf_plan plan = fftwf_plan_dft_r2c_1d(2048, in, out, FFTW_ESTIMATE);
     for (int i = 0; i < 2048; ++i) in[i] = float(std::sin(i * 0.1));
-    double floor_each = seconds_per_call([&] { fftwf_execute(plan); benchmark::DoNotOptimize(out); }, 20000);
-
-    auto began = std::chrono::steady_clock::now();
+    Clock::duration work{}, floor{};
     for (auto _ : state) {
+        auto t0 = Clock::now();
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+        auto t1 = Clock::now();
         sample_progress();
         sample_spectrum();
         benchmark::DoNotOptimize(show.spectrum);
+        work += Clock::now() - t1;
+        floor += t1 - t0;
     }
-    double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() /
-                  double(state.iterations());
-    report(state, each, floor_each);
+    report(state, work, floor);
     fftwf_destroy_plan(plan);
     fftwf_free(in);
     fftwf_free(out);
@@ -96,21 +106,22 @@ void BM_FrameSampling(benchmark::State& state) {
 BENCHMARK(BM_FrameSampling);
 
 // play_next (stop, free, init, start, open, play) through the three formats, against opening
-// and closing the same three files with libsndfile alone.
+// and closing the next of the same three files with libsndfile alone.
 void BM_TrackChange(benchmark::State& state) {
     set_up_playlist();
+    Clock::duration work{}, floor{};
     int next = 0;
-    double floor_each = seconds_per_call([&] {
+    for (auto _ : state) {
+        auto t0 = Clock::now();
         SF_INFO info{};
         SNDFILE* file = sf_open(playlist.paths[next++ % 3].c_str(), SFM_READ, &info);
         sf_close(file);
-    }, 300);
-
-    auto began = std::chrono::steady_clock::now();
-    for (auto _ : state) play_next();
-    double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() /
-                  double(state.iterations());
-    report(state, each, floor_each);
+        auto t1 = Clock::now();
+        play_next();
+        work += Clock::now() - t1;
+        floor += t1 - t0;
+    }
+    report(state, work, floor);
 }
 BENCHMARK(BM_TrackChange);
 

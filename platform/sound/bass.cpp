@@ -527,6 +527,7 @@ DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length) {
     for (int n = 0; n < fft_size; ++n) L.fft_input[n] *= L.hann[n];
     fftwf_execute(L.fft_plan);
     for (int k = 0; k < fft_bins; ++k)
-        magnitudes[k] = 2.0f * std::hypot(L.fft_output[k][0], L.fft_output[k][1]) / fft_size;
+        magnitudes[k] = 2.0f * std::sqrt(L.fft_output[k][0] * L.fft_output[k][0] +
+                                         L.fft_output[k][1] * L.fft_output[k][1]) / fft_size;
     return fft_bins * sizeof(float);
 }
