@@ -1,6 +1,56 @@
-// The audio-library calls the player makes, over SDL2 audio, libsndfile and FFTW.
+// The audio-library calls the player makes, under their own names, over SDL2 audio output,
+// libsndfile decoding, SDL's audio-stream resampler and FFTW. Only this subset exists.
+//
+// Implemented (platform/sound/bass.cpp):
+// - BASS_Init: the default output, 44100 Hz stereo float, opened once; without a usable output
+//   device a silent output consumes audio at real-time pace on a thread of its own.
+// - BASS_Start / BASS_Pause / BASS_Stop: run or halt the whole output; streams and their
+//   positions are kept either way.
+// - BASS_StreamCreateFile: whole files by path (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3 and
+//   whatever else libsndfile reads), resampled to 44100 Hz, mono on both channels.
+// - BASS_StreamPlay (from the start, optionally looping), BASS_StreamFree.
+// - BASS_StreamGetFilePosition modes 0 (position of what has been heard) and 2 (file length).
+// - BASS_ChannelGetData with BASS_DATA_FFT2048 only.
+// Every call is made from one thread, the program's; the layer's own threads only decode and mix.
 #pragma once
+
+#include "platform/win32/win32.h"
 
 #include <cstdint>
 
 typedef std::uint32_t HSTREAM;
+
+#define BASS_SAMPLE_LOOP 4                // StreamPlay flag: start again at the end of a pass
+#define BASS_DATA_FFT2048 0x80000002      // ChannelGetData: 1024 magnitudes of a 2048-point FFT
+#define BASS_FILEPOS_CURRENT 0            // StreamGetFilePosition: offset of what has been heard
+#define BASS_FILEPOS_END 2                // StreamGetFilePosition: length of the file in bytes
+
+// Opens output `device` (-1: the default) at `freq` (44100) for the window; flags must be 0.
+// While the output is open, a further call changes nothing and returns TRUE.
+BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND win);
+// Runs the output; after BASS_Pause or BASS_Stop it continues where it halted.
+BOOL BASS_Start();
+// Halt the output. Streams and their positions are kept.
+BOOL BASS_Pause();
+BOOL BASS_Stop();
+
+// Opens the file at `file` (a path, mem FALSE, offset 0, length 0: the whole file). Returns the
+// stream's handle, or 0 after one line on standard error naming the file and the reason (said
+// once per file, however often the same file is tried again).
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags);
+// Plays the stream from its start; with BASS_SAMPLE_LOOP it starts again after each pass.
+// `flush` has no effect: a stream always starts from a clean buffer.
+BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD flags);
+// Releases the stream at once; safe whatever the output is doing.
+BOOL BASS_StreamFree(HSTREAM handle);
+
+// Mode 0: heard frames x file length / frames per pass, exactly the file length once the last
+// frame of a pass has been heard (and, for a looping stream, until a query has returned it).
+// Mode 2: the file's length in bytes. Unknown handle or mode: 0xFFFFFFFF.
+DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode);
+
+// With BASS_DATA_FFT2048: writes 1024 floats to `buffer`, the magnitudes 2|X_k|/N of a Hann-
+// windowed 2048-point FFT of the last 2048 frames heard (channels averaged); bin k is
+// k x 44100 / 2048 Hz. Zeros while nothing has been heard. Returns the bytes written
+// (4096), or 0xFFFFFFFF (and zeros) for an unknown handle.
+DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length);

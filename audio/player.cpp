@@ -1,0 +1,86 @@
+// The player's operations, each a fixed sequence of audio-library calls over ShowState fields.
+// Depends on the playlist, the show state and platform/sound. An empty playlist plays nothing:
+// no path is looked up outside the list and the stream stays 0 (start-up reports the empty list).
+#include "audio/player.h"
+
+#include "app/show_state.h"
+#include "audio/playlist.h"
+#include "platform/sound/bass.h"
+
+namespace {
+
+int track_count() {
+    return int(playlist.paths.size());
+}
+
+}  // namespace
+
+void start_current_track() {
+    BASS_Init(-1, 44100, 0, show.main_window);
+    BASS_Start();
+    bool listed = show.track_index >= 0 && show.track_index < track_count();
+    show.stream = listed ? BASS_StreamCreateFile(FALSE, playlist.paths.at(show.track_index).c_str(), 0, 0, 0)
+                         : 0;
+    BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+}
+
+void restart_current_track() {
+    BASS_Stop();
+    BASS_StreamFree(show.stream);
+    start_current_track();
+}
+
+void play_previous() {
+    BASS_Stop();
+    BASS_StreamFree(show.stream);
+    show.track_index -= 1;
+    if (show.track_index < 0) show.track_index = track_count() > 0 ? track_count() - 1 : 0;
+    start_current_track();
+    show.panel_hidden = false;
+}
+
+void play_next() {
+    BASS_Stop();
+    BASS_StreamFree(show.stream);
+    show.track_index += 1;
+    if (show.track_index >= track_count()) show.track_index = 0;
+    start_current_track();
+    show.panel_hidden = false;
+}
+
+void player::pause() {
+    BASS_Pause();
+}
+
+void stop() {
+    BASS_Stop();
+    show.stopped = true;
+}
+
+void resume() {
+    if (show.stopped) {
+        restart_current_track();
+        show.stopped = false;
+    } else {
+        BASS_Start();
+    }
+}
+
+void sample_progress() {
+    DWORD position = BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_CURRENT);
+    DWORD length = BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_END);
+    show.progress_percent = float(double(position) * 100.0 / double(length));
+}
+
+void sample_spectrum() {
+    BASS_ChannelGetData(show.stream, show.spectrum, BASS_DATA_FFT2048);
+}
+
+void advance_at_track_end() {
+    if (show.progress_percent >= 100.0) play_next();
+}
+
+void shut_down_player() {
+    BASS_Stop();
+    BASS_StreamFree(show.stream);
+}

@@ -1,0 +1,89 @@
+// Reads "music/music.cfg": a count, then that many entries of two "@"-terminated fields, a file
+// name and a title. Newlines are dropped from fields wherever they fall; CR LF counts as one
+// newline, as a text-mode stream on the program's home platform reads it. Depends on the C++
+// library only.
+#include "audio/playlist.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+Playlist playlist;
+
+namespace {
+
+const char* const playlist_folder = "music/";
+const char* const playlist_file = "music.cfg";
+
+std::ifstream playlist_stream;
+std::string empty_reason;  // why the file gave no track, for describe_empty_playlist
+
+// One character as a text-mode stream delivers it: CR LF arrives as a single '\n'.
+// Returns EOF at the end of the file.
+int read_text_char() {
+    int c = playlist_stream.get();
+    if (c == '\r' && playlist_stream.peek() == '\n') c = playlist_stream.get();
+    return c;
+}
+
+}  // namespace
+
+std::string read_field(char delimiter) {
+    std::string field;
+    for (;;) {
+        int c = read_text_char();
+        if (c == std::char_traits<char>::eof() || c == delimiter) return field;
+        if (c != '\n') field += char(c);
+    }
+}
+
+void read_playlist() {
+    std::string name = std::string(playlist_folder) + playlist_file;
+    empty_reason.clear();
+    playlist_stream.open(name, std::ios::in | std::ios::binary);
+    if (!playlist_stream.is_open()) {
+        empty_reason = std::string("could not be opened (") + std::strerror(errno) + ")";
+        std::fprintf(stderr, "%s: cannot be opened: %s\n", name.c_str(), std::strerror(errno));
+        return;
+    }
+    int count = 0;
+    playlist_stream >> count;
+    if (playlist_stream.fail()) {
+        bool too_large = count == INT_MAX || count == INT_MIN;
+        empty_reason = too_large ? "has a track count that is out of range"
+                                 : "does not begin with a track count";
+        std::fprintf(stderr, "%s: %s\n", name.c_str(),
+                     too_large ? "the track count is out of range"
+                               : "does not begin with a track count (a whole number)");
+        playlist_stream.close();
+        return;
+    }
+    // Entries are added only when complete, so both lists keep the same length; nothing is
+    // reserved up front, so a huge count costs nothing until the entries are really there.
+    for (int i = 0; i < count; ++i) {
+        std::string path = playlist_folder + read_field('@');
+        bool path_complete = !playlist_stream.eof();
+        std::string title = read_field('@');
+        if (!path_complete || playlist_stream.eof()) {
+            std::fprintf(stderr,
+                         "%s: the file ends before entry %d of %d is complete (a name and a "
+                         "title, each closed by \"@\"); %d entries are used\n",
+                         name.c_str(), i + 1, count, i);
+            if (i == 0) empty_reason = "ends before its first entry is complete";
+            break;
+        }
+        playlist.paths.push_back(path);
+        playlist.titles.push_back(title);
+    }
+    if (count <= 0) empty_reason = "lists no tracks (its track count is " + std::to_string(count) + ")";
+    playlist_stream.close();
+}
+
+std::string describe_empty_playlist() {
+    if (!playlist.paths.empty()) return "";
+    std::string reason = empty_reason.empty() ? "was not read" : empty_reason;
+    return "Tamvisk has no music to play: " + std::string(playlist_folder) + playlist_file + " " +
+           reason + ".";
+}

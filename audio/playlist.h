@@ -1,0 +1,26 @@
+// The playlist: the tracks named in "music/music.cfg", read once at start-up into two parallel
+// lists. Depends on nothing but the C++ library; does not check that the named files exist.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Playlist {
+    std::vector<std::string> paths;   // "music/" + file name of each entry, in file order
+    std::vector<std::string> titles;  // the title of each entry; same length and order as paths
+};
+
+extern Playlist playlist;
+
+// Fills `playlist` from "music/music.cfg". A missing or unreadable file, a count that is not a
+// number and a file that ends before the count is complete each get one line on standard error;
+// the entries read completely before that point are kept.
+void read_playlist();
+
+// Reads from the playlist stream up to and including `delimiter`; returns what came before it,
+// newlines dropped. Stops at the end of the file, leaving the stream at end-of-file.
+std::string read_field(char delimiter);
+
+// Empty when the playlist holds a track; otherwise a sentence for the user saying that there is
+// nothing to play and why "music/music.cfg" gave no track.
+std::string describe_empty_playlist();

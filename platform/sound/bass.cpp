@@ -1,0 +1,533 @@
+// The audio-library subset of bass.h over SDL2 audio output, libsndfile, SDL's audio-stream
+// resampler and FFTW (single precision). Knows nothing of the program that calls it.
+//
+// Units, used throughout: a frame is one instant of the 44100 Hz stereo output (two float
+// samples); a pass is one play-through of a file, `pass_frames` frames long after resampling;
+// a byte offset is a position in the file as stored on disk.
+//
+// Threads:
+// - the caller's thread (every BASS_ function) opens files and edits the stream table;
+// - the decoder thread reads files and resamples ahead into each stream's ring of frames;
+// - the output thread (SDL's audio callback, or the silent output's own thread) mixes.
+// One mutex guards the table and every field marked "under lock". It is held only for copying
+// frames and updating counters, never across file input, so neither the caller nor the output
+// waits on file input.
+//
+// Approximations forced by the platform:
+// - Standard error is parked on /dev/null for the few milliseconds of each file open, to keep
+//   the MP3 decoder's own notes about damaged data from repeating at every retry.
+// - "heard" means handed to the output device; the device's own buffer (1024 frames, about
+//   23 ms) is not subtracted.
+// - A pass lasts round(source frames x 44100 / source rate) frames: what the resampler gives
+//   beyond that is dropped, and a shortfall of a few frames is filled with silence, so the pass
+//   length, and with it the position, is known exactly from the moment the file is opened.
+#include "platform/sound/bass.h"
+
+#include <SDL2/SDL.h>
+#include <fftw3.h>
+#include <sndfile.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int output_rate = 44100;
+constexpr int output_channels = 2;
+constexpr int device_buffer_frames = 1024;    // frames per output callback
+constexpr std::size_t ring_frames = 32768;    // decoded ahead of the output: about 0.74 s
+constexpr std::size_t decode_step_frames = 4096;  // output frames decoded per step
+constexpr int fft_size = 2048;
+constexpr int fft_bins = fft_size / 2;
+constexpr DWORD no_value = 0xFFFFFFFF;
+
+struct Stream {
+    // Fixed at creation.
+    std::string path;
+    std::uint64_t file_bytes = 0;   // length of the file on disk
+    std::uint64_t pass_frames = 0;  // output frames in one pass
+
+    // Decoder thread only (and the creating thread before the stream is in the table).
+    SNDFILE* file = nullptr;
+    SDL_AudioStream* resampler = nullptr;  // source rate and channels -> 44100 Hz stereo float
+    int source_channels = 0;
+    std::uint64_t decoded_in_pass = 0;     // output frames of the current pass put in the ring
+    std::uint64_t decoder_generation = 0;  // the generation the decoder is working on
+    bool source_exhausted = false;         // the file is read to its end and the resampler flushed
+    std::vector<float> source_block;       // frames as read from the file
+    std::vector<float> output_block;       // frames as the resampler gives them
+
+    // Under lock.
+    std::vector<float> ring = std::vector<float>(ring_frames * output_channels);
+    std::size_t ring_start = 0;            // first frame not yet mixed
+    std::size_t ring_count = 0;            // frames waiting in the ring
+    std::uint64_t generation = 0;          // bumped by a restart; older decoded frames are dropped
+    bool decoder_idle = false;             // pass decoded, not looping: nothing to do until played
+    bool started = false;                  // BASS_StreamPlay has been called
+    bool playing = false;                  // the output mixes this stream
+    bool looping = false;                  // a pass is followed by the next from the start
+    std::uint64_t heard_in_pass = 0;       // frames of the current pass handed to the output
+    bool pass_end_pending = false;         // a pass ended and no position query has said so yet
+    float heard[fft_size] = {};            // the last frames heard, channels averaged, as a ring
+    std::size_t heard_next = 0;            // where the next heard frame goes
+    std::size_t heard_count = 0;           // frames heard so far, up to fft_size
+
+    ~Stream() {
+        if (resampler) SDL_FreeAudioStream(resampler);
+        if (file) sf_close(file);
+    }
+};
+
+struct SoundLayer {
+    std::mutex lock;                        // guards `streams`, `running`, `quitting`, Stream fields
+    std::condition_variable decoder_wake;   // a stream needs frames, or the layer closes
+    std::condition_variable silent_wake;    // the layer closes
+    std::map<HSTREAM, std::shared_ptr<Stream>> streams;  // under lock
+    bool running = false;                   // under lock: the output mixes
+    bool quitting = false;                  // under lock: the process is ending
+
+    // Caller's thread only.
+    bool open = false;                      // BASS_Init has opened an output
+    SDL_AudioDeviceID device = 0;           // 0: the silent output is used
+    HSTREAM last_handle = 0;
+    std::set<std::string> reported_files;   // files whose failure has been said already
+    std::thread decoder;
+    std::thread silent_output;
+    float* fft_input = nullptr;             // FFTW buffers and plan, made at the first query
+    fftwf_complex* fft_output = nullptr;
+    fftwf_plan fft_plan = nullptr;
+    float hann[fft_size] = {};
+};
+
+// Never destroyed: the output and decoder threads may still run while static objects are torn
+// down at exit; close_at_exit stops them first.
+SoundLayer& layer() {
+    static SoundLayer* state = new SoundLayer;
+    return *state;
+}
+
+// --- Output thread -------------------------------------------------------------------------
+
+// Output thread, takes the lock: adds the next `frames` frames of every playing stream into
+// `out` (interleaved stereo), advancing positions by what was taken.
+void mix_output(float* out, int frames) {
+    SoundLayer& L = layer();
+    std::fill(out, out + std::size_t(frames) * output_channels, 0.0f);
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        if (!L.running) return;
+        for (auto& [handle, stream] : L.streams) {
+            Stream& s = *stream;
+            if (!s.playing) continue;
+            int done = 0;
+            while (done < frames) {
+                if (s.heard_in_pass == s.pass_frames) {
+                    if (!s.looping) {
+                        s.playing = false;
+                        break;
+                    }
+                    s.heard_in_pass = 0;
+                }
+                std::uint64_t left_in_pass = s.pass_frames - s.heard_in_pass;
+                std::size_t take = std::min<std::size_t>(frames - done, s.ring_count);
+                take = std::min<std::uint64_t>(take, left_in_pass);
+                if (take == 0) break;  // the decoder is behind: silence, the position waits
+                for (std::size_t i = 0; i < take; ++i) {
+                    const float* frame = &s.ring[((s.ring_start + i) % ring_frames) * 2];
+                    float* o = out + (done + i) * 2;
+                    o[0] += frame[0];
+                    o[1] += frame[1];
+                    s.heard[s.heard_next] = 0.5f * (frame[0] + frame[1]);
+                    s.heard_next = (s.heard_next + 1) % fft_size;
+                }
+                s.heard_count = std::min<std::size_t>(s.heard_count + take, fft_size);
+                s.ring_start = (s.ring_start + take) % ring_frames;
+                s.ring_count -= take;
+                s.heard_in_pass += take;
+                if (s.heard_in_pass == s.pass_frames) s.pass_end_pending = true;
+                done += int(take);
+            }
+        }
+    }
+    L.decoder_wake.notify_one();
+}
+
+// SDL's audio thread.
+void sdl_output_callback(void*, Uint8* bytes, int length) {
+    mix_output(reinterpret_cast<float*>(bytes), length / int(sizeof(float) * output_channels));
+}
+
+// The silent output's thread: consumes one device buffer per buffer period, as a sound card would.
+void run_silent_output() {
+    SoundLayer& L = layer();
+    std::vector<float> scratch(device_buffer_frames * output_channels);
+    const auto period = std::chrono::microseconds(1000000LL * device_buffer_frames / output_rate);
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+        mix_output(scratch.data(), device_buffer_frames);
+        next += period;
+        auto now = std::chrono::steady_clock::now();
+        if (now - next > 10 * period) next = now;  // after a long stall, do not rush to catch up
+        std::unique_lock<std::mutex> guard(L.lock);
+        if (L.silent_wake.wait_until(guard, next, [&] { return L.quitting; })) return;
+    }
+}
+
+// --- Decoder thread ------------------------------------------------------------------------
+
+// Decoder thread: back to the start of the file.
+void rewind_source(Stream& s) {
+    sf_seek(s.file, 0, SEEK_SET);
+    SDL_AudioStreamClear(s.resampler);
+    s.decoded_in_pass = 0;
+    s.source_exhausted = false;
+}
+
+// Decoder thread: up to `wanted` frames of the pass into output_block; silence once the file
+// has run dry before the pass length. Returns the frames made.
+std::size_t decode_frames(Stream& s, std::size_t wanted) {
+    const int frame_bytes = int(sizeof(float)) * output_channels;
+    s.output_block.resize(wanted * output_channels);
+    std::size_t made = 0;
+    while (made < wanted) {
+        int ready = SDL_AudioStreamAvailable(s.resampler) / frame_bytes;
+        if (ready > 0) {
+            int take = int(std::min<std::size_t>(ready, wanted - made));
+            int got = SDL_AudioStreamGet(s.resampler, &s.output_block[made * output_channels],
+                                         take * frame_bytes);
+            if (got <= 0) break;
+            made += std::size_t(got / frame_bytes);
+            continue;
+        }
+        if (s.source_exhausted) break;
+        const sf_count_t block = 4096;
+        s.source_block.resize(std::size_t(block) * s.source_channels);
+        sf_count_t read = sf_readf_float(s.file, s.source_block.data(), block);
+        if (read > 0) {
+            SDL_AudioStreamPut(s.resampler, s.source_block.data(),
+                               int(read * s.source_channels * sizeof(float)));
+        } else {
+            SDL_AudioStreamFlush(s.resampler);
+            s.source_exhausted = true;
+        }
+    }
+    std::fill(s.output_block.begin() + made * output_channels,
+              s.output_block.begin() + wanted * output_channels, 0.0f);
+    return wanted;
+}
+
+// Decoder thread: one step of decoding for `s`, file input outside the lock.
+void decode_step(SoundLayer& L, Stream& s) {
+    std::uint64_t generation;
+    bool looping;
+    std::size_t space;
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        generation = s.generation;
+        looping = s.looping;
+        space = ring_frames - s.ring_count;
+    }
+    if (generation != s.decoder_generation) {
+        rewind_source(s);
+        s.decoder_generation = generation;
+    }
+    if (s.decoded_in_pass == s.pass_frames) {
+        if (!looping) {
+            std::lock_guard<std::mutex> guard(L.lock);
+            if (s.generation == generation && !s.looping) s.decoder_idle = true;
+            return;
+        }
+        rewind_source(s);
+    }
+    std::size_t wanted = std::min<std::uint64_t>(
+        {space, decode_step_frames, s.pass_frames - s.decoded_in_pass});
+    if (wanted == 0) return;
+    std::size_t made = decode_frames(s, wanted);
+    std::lock_guard<std::mutex> guard(L.lock);
+    if (s.generation != generation) return;  // restarted meanwhile: these frames are stale
+    for (std::size_t i = 0; i < made; ++i) {
+        float* frame = &s.ring[((s.ring_start + s.ring_count + i) % ring_frames) * 2];
+        frame[0] = s.output_block[i * 2];
+        frame[1] = s.output_block[i * 2 + 1];
+    }
+    s.ring_count += made;
+    s.decoded_in_pass += made;
+}
+
+// The decoder thread: keeps every stream's ring filled ahead of the output.
+void run_decoder() {
+    SoundLayer& L = layer();
+    std::vector<std::shared_ptr<Stream>> hungry;
+    for (;;) {
+        hungry.clear();
+        {
+            std::unique_lock<std::mutex> guard(L.lock);
+            for (;;) {
+                if (L.quitting) return;
+                for (auto& [handle, stream] : L.streams)
+                    if (!stream->decoder_idle && ring_frames - stream->ring_count >= decode_step_frames)
+                        hungry.push_back(stream);
+                if (!hungry.empty()) break;
+                L.decoder_wake.wait_for(guard, std::chrono::milliseconds(50));
+            }
+        }
+        // The shared pointers keep a stream alive while it is decoded here, even if the caller
+        // frees it meanwhile; the last owner closes the file.
+        for (auto& stream : hungry) decode_step(L, *stream);
+    }
+}
+
+// --- Process end ---------------------------------------------------------------------------
+
+void close_at_exit() {
+    SoundLayer& L = layer();
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        L.quitting = true;
+    }
+    L.decoder_wake.notify_all();
+    L.silent_wake.notify_all();
+    if (L.device) SDL_CloseAudioDevice(L.device);
+    if (L.decoder.joinable()) L.decoder.join();
+    if (L.silent_output.joinable()) L.silent_output.join();
+}
+
+// Says why `path` cannot be played, once per file: a list of unplayable files is retried often.
+HSTREAM refuse_file(const std::string& path, const std::string& reason) {
+    if (layer().reported_files.insert(path).second)
+        std::fprintf(stderr, "sound: cannot play \"%s\": %s\n", path.c_str(), reason.c_str());
+    return 0;
+}
+
+// libsndfile's MP3 decoder prints its own notes about damaged data on standard error; they would
+// repeat at every retry of a damaged file, so standard error is parked on /dev/null meanwhile
+// (for the few milliseconds of the open; the reason is said once by refuse_file).
+SNDFILE* open_quietly(const std::string& path, SF_INFO& info) {
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (saved >= 0 && nowhere >= 0) dup2(saved, STDERR_FILENO);
+    if (saved >= 0) close(saved);
+    if (nowhere >= 0) close(nowhere);
+    return file;
+}
+
+std::string open_failure(int error) {
+    switch (error) {
+    case SF_ERR_UNRECOGNISED_FORMAT: return "not an audio format that can be read";
+    case SF_ERR_MALFORMED_FILE: return "the audio data is damaged";
+    case SF_ERR_UNSUPPORTED_ENCODING: return "its audio encoding is not supported";
+    case SF_ERR_SYSTEM: return sf_strerror(nullptr);
+    default: return "the file is not a readable audio file";
+    }
+}
+
+std::shared_ptr<Stream> find_stream(HSTREAM handle) {
+    auto found = layer().streams.find(handle);
+    return found == layer().streams.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
+// --- The library calls ---------------------------------------------------------------------
+
+BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND) {
+    SoundLayer& L = layer();
+    if (L.open) return TRUE;
+    if (device != -1 || freq != DWORD(output_rate) || flags != 0) {
+        std::fprintf(stderr, "sound: BASS_Init supports only the default device at 44100 Hz, no flags\n");
+        return FALSE;
+    }
+    bool have_device = false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec wanted{};
+        wanted.freq = output_rate;
+        wanted.format = AUDIO_F32SYS;
+        wanted.channels = output_channels;
+        wanted.samples = device_buffer_frames;
+        wanted.callback = sdl_output_callback;
+        SDL_AudioSpec obtained{};
+        // No changes allowed: SDL converts to whatever the device really takes.
+        L.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        have_device = L.device != 0;
+    }
+    if (!have_device)
+        std::fprintf(stderr, "sound: no audio output device could be opened (%s); playing into a silent output\n",
+                     SDL_GetError());
+    L.open = true;
+    L.decoder = std::thread(run_decoder);
+    if (have_device) {
+        SDL_PauseAudioDevice(L.device, 0);  // the callback mixes silence until BASS_Start
+    } else {
+        L.silent_output = std::thread(run_silent_output);
+    }
+    std::atexit(close_at_exit);
+    return TRUE;
+}
+
+BOOL BASS_Start() {
+    SoundLayer& L = layer();
+    if (!L.open) return FALSE;
+    std::lock_guard<std::mutex> guard(L.lock);
+    L.running = true;
+    return TRUE;
+}
+
+BOOL BASS_Pause() {
+    SoundLayer& L = layer();
+    if (!L.open) return FALSE;
+    std::lock_guard<std::mutex> guard(L.lock);
+    L.running = false;
+    return TRUE;
+}
+
+BOOL BASS_Stop() {
+    return BASS_Pause();
+}
+
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
+    SoundLayer& L = layer();
+    if (mem || !file) return refuse_file("(memory)", "only files given by path can be played");
+    std::string path = static_cast<const char*>(file);
+    if (offset != 0 || length != 0 || flags != 0)
+        return refuse_file(path, "only whole files, with no flags, can be played");
+    if (!L.open) return refuse_file(path, "the output is not open (BASS_Init has not been called)");
+
+    struct stat info_on_disk {};
+    if (stat(path.c_str(), &info_on_disk) != 0) return refuse_file(path, std::strerror(errno));
+    if (!S_ISREG(info_on_disk.st_mode)) return refuse_file(path, "not a regular file");
+    SF_INFO info{};
+    SNDFILE* source = open_quietly(path, info);
+    if (!source) return refuse_file(path, open_failure(sf_error(nullptr)));
+    auto s = std::make_shared<Stream>();
+    s->file = source;
+    s->path = path;
+    s->file_bytes = std::uint64_t(info_on_disk.st_size);
+    s->source_channels = info.channels;
+    if (info.frames <= 0 || info.samplerate <= 0 || info.channels <= 0)
+        return refuse_file(path, "the file holds no audio");
+    s->pass_frames = (std::uint64_t(info.frames) * output_rate + std::uint64_t(info.samplerate) / 2) /
+                     std::uint64_t(info.samplerate);
+    if (s->pass_frames == 0) return refuse_file(path, "the file holds no audio");
+    s->resampler = SDL_NewAudioStream(AUDIO_F32SYS, Uint8(info.channels), info.samplerate,
+                                      AUDIO_F32SYS, output_channels, output_rate);
+    if (!s->resampler)
+        return refuse_file(path, std::string("cannot convert its audio: ") + SDL_GetError());
+
+    HSTREAM handle;
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        do handle = ++L.last_handle;
+        while (handle == 0 || handle == no_value || L.streams.count(handle));
+        L.streams[handle] = s;
+    }
+    L.decoder_wake.notify_one();
+    return handle;
+}
+
+BOOL BASS_StreamPlay(HSTREAM handle, BOOL, DWORD flags) {
+    SoundLayer& L = layer();
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        std::shared_ptr<Stream> found = find_stream(handle);
+        if (!found) return FALSE;
+        Stream& s = *found;
+        if (s.started) {
+            // Again from the start: what was decoded ahead belongs to the old position.
+            s.generation++;
+            s.ring_count = 0;
+            s.heard_in_pass = 0;
+            s.pass_end_pending = false;
+        }
+        s.started = true;
+        s.playing = true;
+        s.looping = (flags & BASS_SAMPLE_LOOP) != 0;
+        s.decoder_idle = false;
+    }
+    L.decoder_wake.notify_one();
+    return TRUE;
+}
+
+BOOL BASS_StreamFree(HSTREAM handle) {
+    SoundLayer& L = layer();
+    std::shared_ptr<Stream> released;  // closed after the lock is let go (or by the decoder)
+    std::lock_guard<std::mutex> guard(L.lock);
+    auto found = L.streams.find(handle);
+    if (found == L.streams.end()) return FALSE;
+    released = std::move(found->second);
+    L.streams.erase(found);
+    return TRUE;
+}
+
+DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    std::shared_ptr<Stream> found = find_stream(handle);
+    if (!found) return no_value;
+    Stream& s = *found;
+    if (mode == BASS_FILEPOS_END) return DWORD(s.file_bytes);
+    if (mode != BASS_FILEPOS_CURRENT) return no_value;
+    if (s.pass_end_pending) {
+        s.pass_end_pending = false;
+        return DWORD(s.file_bytes);
+    }
+    unsigned __int128 offset = (unsigned __int128)s.heard_in_pass * s.file_bytes / s.pass_frames;
+    return DWORD(offset);
+}
+
+DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length) {
+    SoundLayer& L = layer();
+    if (length != DWORD(BASS_DATA_FFT2048)) return no_value;
+    float* magnitudes = static_cast<float*>(buffer);
+    if (!L.fft_plan) {
+        L.fft_input = fftwf_alloc_real(fft_size);
+        L.fft_output = fftwf_alloc_complex(fft_bins + 1);
+        L.fft_plan = fftwf_plan_dft_r2c_1d(fft_size, L.fft_input, L.fft_output, FFTW_ESTIMATE);
+        for (int n = 0; n < fft_size; ++n)
+            L.hann[n] = float(0.5 - 0.5 * std::cos(2.0 * M_PI * n / fft_size));
+    }
+    std::size_t heard_count;
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        std::shared_ptr<Stream> found = find_stream(handle);
+        if (!found) {
+            std::fill(magnitudes, magnitudes + fft_bins, 0.0f);
+            return no_value;
+        }
+        Stream& s = *found;
+        heard_count = s.heard_count;
+        // Oldest first; frames not heard yet are silence at the front.
+        std::size_t missing = fft_size - s.heard_count;
+        std::fill(L.fft_input, L.fft_input + missing, 0.0f);
+        for (std::size_t i = missing; i < std::size_t(fft_size); ++i)
+            L.fft_input[i] = s.heard[(s.heard_next + i) % fft_size];
+    }
+    if (heard_count == 0) {
+        std::fill(magnitudes, magnitudes + fft_bins, 0.0f);
+        return fft_bins * sizeof(float);
+    }
+    for (int n = 0; n < fft_size; ++n) L.fft_input[n] *= L.hann[n];
+    fftwf_execute(L.fft_plan);
+    for (int k = 0; k < fft_bins; ++k)
+        magnitudes[k] = 2.0f * std::sqrt(L.fft_output[k][0] * L.fft_output[k][0] +
+                                         L.fft_output[k][1] * L.fft_output[k][1]) / fft_size;
+    return fft_bins * sizeof(float);
+}

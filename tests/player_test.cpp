@@ -1,0 +1,256 @@
+// The player over the real audio layer, through SDL's disk driver: track changes and their
+// wraps, the transport commands, the end-of-track advance and what a 48 kHz track sounds like.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "app/show_state.h"
+#include "audio/player.h"
+#include "audio/playlist.h"
+#include "platform/sound/bass.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+// Three short tones: WAV at 44.1 kHz, Ogg Vorbis at 48 kHz, MP3 at 44.1 kHz; each with a
+// silent tail, so that a capture shows where each pass begins.
+std::vector<std::string> make_tracks() {
+    struct Track {
+        const char* name;
+        ToneFormat format;
+        int rate;
+        double hz;
+    } tracks[] = {
+        {"one.wav", ToneFormat::wav, 44100, 330.0},
+        {"two.ogg", ToneFormat::ogg, 48000, 440.0},
+        {"three.mp3", ToneFormat::mp3, 44100, 550.0},
+    };
+    std::vector<std::string> paths;
+    for (const Track& t : tracks) {
+        std::string path = scratch_folder() + "/" + t.name;
+        if (!std::filesystem::exists(path)) {
+            EXPECT_TRUE(write_tone(path, t.format, t.rate, 1, t.hz, 0.5, 0.5, 0.2)) << path;
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+class Player : public testing::Test {
+protected:
+    void SetUp() override {
+        capture = capture_output_to_disk();
+        tracks = make_tracks();
+        use_playlist(tracks);
+    }
+    void TearDown() override { shut_down_player(); }
+
+    void use_playlist(const std::vector<std::string>& paths) {
+        shut_down_player();
+        show = ShowState{};
+        playlist = Playlist{};
+        for (const std::string& path : paths) {
+            playlist.paths.push_back(path);
+            playlist.titles.push_back(std::filesystem::path(path).stem().string());
+        }
+        start_current_track();
+    }
+
+    // What the main loop does around one frame: the composer's end-of-track check (made only
+    // once the position is positive), then the two samples.
+    void frame() {
+        if (show.progress_percent > 0) advance_at_track_end();
+        sample_progress();
+        sample_spectrum();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    bool wait_for_progress_above(float percent) {
+        return wait_until([&] {
+            sample_progress();
+            return show.progress_percent > percent;
+        });
+    }
+
+    std::string capture;
+    std::vector<std::string> tracks;
+};
+
+TEST_F(Player, TrackChangesWrapBothWays) {
+    ASSERT_NE(show.stream, 0u);
+    EXPECT_EQ(show.track_index, 0);
+    play_previous();
+    EXPECT_EQ(show.track_index, 2);
+    play_next();
+    EXPECT_EQ(show.track_index, 0);
+    play_next();
+    play_next();
+    EXPECT_EQ(show.track_index, 2);
+    HSTREAM before = show.stream;
+    play_next();
+    EXPECT_EQ(show.track_index, 0);
+    EXPECT_NE(show.stream, before);
+    EXPECT_NE(show.stream, 0u);
+    EXPECT_TRUE(wait_for_progress_above(0));
+}
+
+TEST_F(Player, OneTrackRestartsOnEitherChange) {
+    use_playlist({tracks[1]});
+    for (auto change : {play_next, play_previous}) {
+        ASSERT_TRUE(wait_for_progress_above(20));
+        HSTREAM before = show.stream;
+        change();
+        EXPECT_EQ(show.track_index, 0);
+        EXPECT_NE(show.stream, before);
+        sample_progress();
+        EXPECT_LT(show.progress_percent, 20) << "started again from the beginning";
+    }
+}
+
+TEST_F(Player, StopThenPlayRestartsTheTrack) {
+    ASSERT_TRUE(wait_for_progress_above(30));
+    stop();
+    EXPECT_TRUE(show.stopped);
+    resume();
+    EXPECT_FALSE(show.stopped);
+    EXPECT_EQ(show.track_index, 0);
+    sample_progress();
+    EXPECT_LT(show.progress_percent, 30) << "from the beginning";
+    EXPECT_TRUE(wait_for_progress_above(0)) << "and playing";
+}
+
+TEST_F(Player, PauseThenPlayContinues) {
+    ASSERT_TRUE(wait_for_progress_above(30));
+    player::pause();
+    sample_progress();
+    float held = show.progress_percent;
+    HSTREAM stream = show.stream;
+    resume();
+    EXPECT_EQ(show.stream, stream);
+    EXPECT_FALSE(show.stopped);
+    sample_progress();
+    EXPECT_GE(show.progress_percent, held) << "continued where it paused";
+    EXPECT_TRUE(wait_for_progress_above(held));
+}
+
+TEST_F(Player, StopThenNextKeepsStopped) {
+    stop();
+    play_next();
+    EXPECT_EQ(show.track_index, 1);
+    EXPECT_TRUE(show.stopped);
+    ASSERT_TRUE(wait_for_progress_above(30)) << "the next track plays at once";
+    HSTREAM stream = show.stream;
+    resume();
+    EXPECT_FALSE(show.stopped);
+    EXPECT_EQ(show.track_index, 1);
+    EXPECT_NE(show.stream, stream) << "that track starts again";
+    sample_progress();
+    EXPECT_LT(show.progress_percent, 30);
+}
+
+TEST_F(Player, TrackChangeBringsThePanelBackRestartDoesNot) {
+    struct Command {
+        const char* name;
+        void (*run)();
+        bool panel_back;
+    } commands[] = {
+        {"next", play_next, true},
+        {"previous", play_previous, true},
+        {"stop and play", [] { stop(); resume(); }, false},
+        {"pause and play", [] { player::pause(); resume(); }, false},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        show.panel_hidden = true;
+        c.run();
+        EXPECT_EQ(show.panel_hidden, !c.panel_back);
+    }
+}
+
+// Played to its end the track reports exactly 100 % and the next frame moves on; the last track
+// wraps to the first. No pass end slips between two frames.
+TEST_F(Player, EndOfTrackGivesExactly100AndTheNextTrack) {
+    for (int expected_next : {1, 2, 0}) {
+        SCOPED_TRACE(expected_next);
+        int from = show.track_index;
+        float highest_below_end = 0;
+        ASSERT_TRUE(wait_until([&] {
+            frame();
+            if (show.track_index != from) return true;
+            if (show.progress_percent < 100) {
+                EXPECT_GE(show.progress_percent, highest_below_end) << "never runs backwards";
+                highest_below_end = show.progress_percent;
+            } else {
+                EXPECT_EQ(show.progress_percent, 100.0f);
+            }
+            return false;
+        }));
+        EXPECT_EQ(show.track_index, expected_next);
+        EXPECT_GT(highest_below_end, 80.0f);
+        EXPECT_FALSE(show.panel_hidden);
+    }
+}
+
+// A track that cannot be opened reads as 100 % at once and is skipped, said once on standard
+// error however often the list comes round to it.
+TEST_F(Player, UnopenableTrackIsSkipped) {
+    std::string missing = scratch_folder() + "/missing.ogg";
+    testing::internal::CaptureStderr();
+    use_playlist({missing, tracks[0]});
+    EXPECT_EQ(show.stream, 0u);
+    sample_progress();
+    EXPECT_EQ(show.progress_percent, 100.0f);
+    sample_spectrum();
+    EXPECT_EQ(*std::max_element(show.spectrum, show.spectrum + 1024), 0.0f);
+    advance_at_track_end();
+    EXPECT_EQ(show.track_index, 1);
+    EXPECT_NE(show.stream, 0u);
+    play_next();  // round to the missing file again
+    EXPECT_EQ(show.track_index, 0);
+    play_next();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(missing), std::string::npos) << said;
+}
+
+// The 48 kHz track sounds at its own pitch and lasts as long as the file: 0.5 s of 440 Hz, and
+// 0.7 s from the start of one pass to the next (the stream loops on; nothing advances here).
+TEST_F(Player, ResampledTrackKeepsPitchAndDuration) {
+    std::size_t start = captured_frames(capture);
+    use_playlist({tracks[1]});
+    int highest_bin = -1;
+    ASSERT_TRUE(wait_until([&] {
+        sample_progress();
+        sample_spectrum();
+        if (show.progress_percent > 30 && show.progress_percent < 60)
+            highest_bin = int(std::max_element(show.spectrum, show.spectrum + 1024) - show.spectrum);
+        return captured_frames(capture) > start + 3 * 44100;
+    }));
+    EXPECT_EQ(highest_bin, 20) << "440 Hz lies in bin 20 (" << 20 * 44100.0 / 2048 << " Hz)";
+
+    std::vector<float> heard = read_capture(capture, start);
+    std::vector<std::size_t> onsets;  // frames where the tone begins after a silence
+    std::size_t quiet = 44100;
+    for (std::size_t i = 0; i < heard.size() / 2; ++i) {
+        if (std::fabs(heard[i * 2]) > 0.05f) {
+            if (quiet > 4410) onsets.push_back(i);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    ASSERT_GE(onsets.size(), 3u);
+    for (std::size_t i = 1; i + 1 < onsets.size(); ++i) {
+        EXPECT_NEAR(double(onsets[i + 1] - onsets[i]) / 44100.0, 0.7, 0.001) << "pass " << i;
+    }
+    std::size_t middle = onsets[1] + 4410;
+    EXPECT_NEAR(tone_frequency(heard, middle, 13230, 0), 440.0, 0.5);
+    EXPECT_NEAR(tone_frequency(heard, middle, 13230, 1), 440.0, 0.5);
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The audio layer under the player, through SDL's disk driver: what reaches the output, the
+// positions and their end-of-pass report, the spectrum, failures, and many quick track changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/sound/bass.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+constexpr DWORD no_value = 0xFFFFFFFF;
+
+std::string open_output() {
+    std::string capture = capture_output_to_disk();
+    BASS_Init(-1, 44100, 0, nullptr);
+    BASS_Start();
+    return capture;
+}
+
+std::string tone_file(const std::string& name, ToneFormat format, int rate, int channels, double hz,
+                      double seconds, double amplitude = 0.5) {
+    std::string path = scratch_folder() + "/" + name;
+    if (!std::filesystem::exists(path)) {
+        EXPECT_TRUE(write_tone(path, format, rate, channels, hz, seconds, amplitude)) << path;
+    }
+    return path;
+}
+
+DWORD position(HSTREAM h) { return BASS_StreamGetFilePosition(h, BASS_FILEPOS_CURRENT); }
+DWORD length(HSTREAM h) { return BASS_StreamGetFilePosition(h, BASS_FILEPOS_END); }
+
+// First and one-past-last frame whose left or right sample exceeds `threshold`.
+std::pair<std::size_t, std::size_t> sounding_span(const std::vector<float>& stereo, float threshold) {
+    std::size_t frames = stereo.size() / 2, first = frames, last = 0;
+    for (std::size_t i = 0; i < frames; ++i)
+        if (std::fabs(stereo[i * 2]) > threshold || std::fabs(stereo[i * 2 + 1]) > threshold) {
+            first = std::min(first, i);
+            last = i + 1;
+        }
+    return {first, std::max(first, last)};
+}
+
+float peak(const std::vector<float>& stereo, int channel) {
+    float p = 0;
+    for (std::size_t i = channel; i < stereo.size(); i += 2) p = std::max(p, std::fabs(stereo[i]));
+    return p;
+}
+
+}  // namespace
+
+// A tone played once is captured at its own pitch, level and length, on both channels.
+TEST(SoundOutput, CapturedOutputIsWhatTheFileHolds) {
+    struct Case {
+        const char* name;
+        ToneFormat format;
+        int channels;
+        double length_tolerance_s;  // lossy coders may pad a little
+    } cases[] = {
+        {"a440-mono.wav", ToneFormat::wav, 1, 0.002},
+        {"a440-stereo.ogg", ToneFormat::ogg, 2, 0.03},
+        {"a440-mono.mp3", ToneFormat::mp3, 1, 0.06},
+    };
+    std::string capture = open_output();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = tone_file(c.name, c.format, 44100, c.channels, 440.0, 0.5);
+        HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+        ASSERT_NE(h, 0u);
+        std::size_t start = captured_frames(capture);
+        ASSERT_TRUE(BASS_StreamPlay(h, FALSE, 0));
+        ASSERT_TRUE(wait_until([&] { return position(h) == length(h); }));
+        // The disk driver writes a buffer after handing it out; wait until it is on disk.
+        std::size_t end_mark = captured_frames(capture) + 4096;
+        ASSERT_TRUE(wait_until([&] { return captured_frames(capture) >= end_mark; }));
+        BASS_StreamFree(h);
+
+        std::vector<float> heard = read_capture(capture, start);
+        auto [first, last] = sounding_span(heard, 0.05f);
+        ASSERT_LT(first, last);
+        double seconds = double(last - first) / 44100.0;
+        EXPECT_NEAR(seconds, 0.5, c.length_tolerance_s);
+        std::size_t middle = first + 2205, span = (last - first) - 4410;
+        EXPECT_NEAR(tone_frequency(heard, middle, span, 0), 440.0, 0.5);
+        EXPECT_NEAR(tone_frequency(heard, middle, span, 1), 440.0, 0.5);
+        EXPECT_NEAR(peak(heard, 0), 0.5, 0.03);
+        EXPECT_NEAR(peak(heard, 1), 0.5, 0.03);
+    }
+}
+
+// Positions follow what was heard: 0 before playing, rising, and exactly the file length at the
+// end of every looping pass, which a query then always sees before the position starts over.
+TEST(SoundOutput, PositionReportsEveryPassEnd) {
+    open_output();
+    std::string path = tone_file("loop-0.25s.wav", ToneFormat::wav, 44100, 2, 300.0, 0.25);
+    HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    DWORD file_length = length(h);
+    EXPECT_EQ(file_length, DWORD(std::filesystem::file_size(path)));
+    EXPECT_EQ(position(h), 0u);
+    ASSERT_TRUE(BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP));
+    int ends_seen = 0;
+    DWORD previous = 0;
+    ASSERT_TRUE(wait_until([&] {
+        DWORD now = position(h);
+        EXPECT_LE(now, file_length);
+        if (now < previous) {
+            EXPECT_EQ(previous, file_length) << "the position started over without reporting the end";
+        }
+        if (now == file_length) ++ends_seen;
+        previous = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));  // a frame's pace
+        return ends_seen >= 4;
+    }));
+    BASS_StreamFree(h);
+}
+
+// Pause and Stop halt the output and keep the position; Start continues from there.
+TEST(SoundOutput, PauseAndStopKeepThePosition) {
+    open_output();
+    std::string path = tone_file("long-3s.ogg", ToneFormat::ogg, 44100, 2, 220.0, 3.0);
+    HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP));
+    for (auto halt : {BASS_Pause, BASS_Stop}) {
+        DWORD before = position(h);
+        ASSERT_TRUE(wait_until([&] { return position(h) > before; }));
+        halt();
+        DWORD held = position(h);
+        // Long enough for several output buffers: a halted output must not take any of them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(position(h), held);
+        BASS_Start();
+        ASSERT_TRUE(wait_until([&] { return position(h) > held; }));
+        EXPECT_LT(position(h), held + length(h) / 3) << "continued, not started over";
+    }
+    BASS_StreamFree(h);
+}
+
+// A full-scale sine centred on bin k shows about 0.5 in bin k and little elsewhere.
+TEST(SoundSpectrum, FullScaleSineGivesHalfInItsBin) {
+    open_output();
+    for (int k : {3, 12, 100, 600}) {
+        SCOPED_TRACE(k);
+        double hz = k * 44100.0 / 2048.0;
+        std::string path = tone_file("bin" + std::to_string(k) + ".wav", ToneFormat::wav, 44100, 1,
+                                     hz, 1.0, 1.0);
+        HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+        ASSERT_NE(h, 0u);
+        float spectrum[1024];
+        std::fill(spectrum, spectrum + 1024, -1.0f);
+        EXPECT_EQ(BASS_ChannelGetData(h, spectrum, BASS_DATA_FFT2048), 4096u);
+        EXPECT_EQ(*std::max_element(spectrum, spectrum + 1024), 0.0f) << "nothing heard yet";
+        ASSERT_TRUE(BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP));
+        // 4096 frames heard: the whole window holds the tone.
+        DWORD enough = DWORD(4096ull * length(h) / 44100);
+        ASSERT_TRUE(wait_until([&] { return position(h) > enough; }));
+        BASS_ChannelGetData(h, spectrum, BASS_DATA_FFT2048);
+        BASS_StreamFree(h);
+        EXPECT_NEAR(spectrum[k], 0.5f, 0.02f);
+        EXPECT_NEAR(spectrum[k - 1], 0.25f, 0.02f);  // the Hann window's neighbours
+        for (int i = 0; i < 1024; ++i)
+            if (std::abs(i - k) > 2) {
+                EXPECT_LT(spectrum[i], 0.01f) << "bin " << i;
+            }
+    }
+}
+
+// Unknown handles: 0xFFFFFFFF for both positions and zeros for the spectrum.
+TEST(SoundFailures, UnknownHandle) {
+    open_output();
+    float spectrum[1024];
+    std::fill(spectrum, spectrum + 1024, 7.0f);
+    for (HSTREAM h : {HSTREAM(0), HSTREAM(123456789)}) {
+        EXPECT_EQ(position(h), no_value);
+        EXPECT_EQ(length(h), no_value);
+        EXPECT_EQ(BASS_ChannelGetData(h, spectrum, BASS_DATA_FFT2048), no_value);
+        EXPECT_EQ(*std::max_element(spectrum, spectrum + 1024), 0.0f);
+        EXPECT_FALSE(BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP));
+        EXPECT_FALSE(BASS_StreamFree(h));
+    }
+}
+
+// A file that cannot be played gives 0 and one line naming it and the reason, once per file.
+TEST(SoundFailures, UnplayableFileIsReportedOnce) {
+    open_output();
+    std::string missing = scratch_folder() + "/no-such-track.ogg";
+    std::string garbage = scratch_folder() + "/not-audio.mp3";
+    std::ofstream(garbage) << "this is not audio, just text that happens to end in .mp3\n";
+    std::string empty = scratch_folder() + "/empty.wav";
+    ASSERT_TRUE(write_tone(empty, ToneFormat::wav, 44100, 1, 440, 0.0));
+    for (const std::string& path : {missing, garbage, empty}) {
+        SCOPED_TRACE(path);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0), 0u);
+        EXPECT_EQ(BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0), 0u);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_GT(said.size(), path.size() + 20) << "a reason follows the name: " << said;
+    }
+}
+
+// Without any output device the layer plays into a silent output at real-time pace and says so.
+TEST(SoundFailures, NoDeviceGivesASilentOutputThatStillAdvances) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string path = tone_file("silent-1s.wav", ToneFormat::wav, 44100, 2, 440.0, 1.0);
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+            BASS_Init(-1, 44100, 0, nullptr);
+            BASS_Start();
+            HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+            BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP);
+            auto began = std::chrono::steady_clock::now();
+            bool advanced = wait_until([&] { return position(h) >= length(h) / 2; });
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            // Half of a one-second file cannot be consumed in much under half a second.
+            std::exit(advanced && seconds > 0.4 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "silent output");
+}
+
+// A thousand track changes in a row, as fast as the caller can make them: every stream opens,
+// and afterwards no file stays open and no memory stays taken.
+TEST(SoundStress, ThousandQuickTrackChanges) {
+    open_output();
+    std::vector<std::string> tracks = {
+        tone_file("quick-a.wav", ToneFormat::wav, 44100, 2, 330.0, 0.4),
+        tone_file("quick-b.ogg", ToneFormat::ogg, 48000, 2, 440.0, 0.4),
+        tone_file("quick-c.mp3", ToneFormat::mp3, 44100, 1, 550.0, 0.4),
+        tone_file("quick-d.wav", ToneFormat::wav, 22050, 1, 660.0, 0.4),
+    };
+    HSTREAM h = 0;
+    auto change_track = [&](int i) {
+        BASS_Stop();
+        BASS_StreamFree(h);
+        BASS_Init(-1, 44100, 0, nullptr);
+        BASS_Start();
+        h = BASS_StreamCreateFile(FALSE, tracks[i % tracks.size()].c_str(), 0, 0, 0);
+        BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP);
+    };
+    for (int i = 0; i < 8; ++i) change_track(i);  // buffers and plans that live on are made now
+    BASS_StreamFree(h);
+    h = 0;
+    int files_before = open_file_count();
+    std::size_t heap_before = heap_bytes_in_use();
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 1000; ++i) {
+        change_track(i);
+        ASSERT_NE(h, 0u) << "change " << i;
+        // Now and then let the output really take some of the new stream.
+        if (i % 100 == 0) {
+            ASSERT_TRUE(wait_until([&] { return position(h) > 0; }));
+        }
+        float spectrum[1024];
+        BASS_ChannelGetData(h, spectrum, BASS_DATA_FFT2048);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    BASS_StreamFree(h);
+
+    // The decoder thread may still hold the last stream for a moment.
+    EXPECT_TRUE(wait_until([&] { return open_file_count() <= files_before; }, 10.0))
+        << open_file_count() << " files open, " << files_before << " before";
+    std::size_t heap_after = heap_bytes_in_use();
+    // One leaked stream alone would hold its 256 KiB ring of frames.
+    EXPECT_LT(heap_after, heap_before + 1024 * 1024) << heap_before << " -> " << heap_after;
+}
