@@ -12,14 +12,12 @@
 
 #include <cstdio>
 
-static bool shows_whole_screen(HWND window) {
-    return window->alive && window->sdl && !(window->style & WS_CHILD) && (window->style & WS_POPUP) &&
-           !(window->style & WS_CAPTION) && window->surface_width == win32.mode_width &&
-           window->surface_height == win32.mode_height;
+static bool shows_whole_screen(DWORD style, int width, int height) {
+    return win32.mode_width > 0 && !(style & WS_CHILD) && (style & WS_POPUP) && !(style & WS_CAPTION) &&
+           width == win32.mode_width && height == win32.mode_height;
 }
 
-static bool find_display_mode(HWND window, SDL_DisplayMode* found) {
-    int display = SDL_GetWindowDisplayIndex(window->sdl);
+static bool find_display_mode(int display, SDL_DisplayMode* found) {
     if (display < 0) display = 0;
     const int count = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < count; ++i) {
@@ -33,12 +31,19 @@ static bool find_display_mode(HWND window, SDL_DisplayMode* found) {
     return false;
 }
 
+Uint32 full_screen_at_creation(DWORD style, int width, int height) {
+    if (!shows_whole_screen(style, width, height)) return 0;
+    SDL_DisplayMode mode;
+    return find_display_mode(0, &mode) ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 void apply_display_mode(HWND window) {
     if (!window->alive || !window->sdl) return;
     Uint32 wanted = 0;
-    if (win32.mode_width > 0 && shows_whole_screen(window)) {
+    if (shows_whole_screen(window->style, window->surface_width, window->surface_height)) {
         SDL_DisplayMode mode;
-        if (find_display_mode(window, &mode) && SDL_SetWindowDisplayMode(window->sdl, &mode) == 0)
+        if (find_display_mode(SDL_GetWindowDisplayIndex(window->sdl), &mode) &&
+            SDL_SetWindowDisplayMode(window->sdl, &mode) == 0)
             wanted = SDL_WINDOW_FULLSCREEN;
         else
             wanted = SDL_WINDOW_FULLSCREEN_DESKTOP;

@@ -107,6 +107,9 @@ void report_placement(HWND window, bool send_now);
 void client_size(HWND window, int* width, int* height);
 // Where the drawing surface lands inside the window, in window pixels (origin top-left).
 SDL_Rect presentation_rect(HWND window, int window_width, int window_height);
+// The SDL full-screen flag a new window needs under the display mode asked for. Given at
+// creation, the window manager takes the window full screen as it first maps it.
+Uint32 full_screen_at_creation(DWORD style, int width, int height);
 // Puts the window into, or out of, full screen to match the display mode asked for.
 void apply_display_mode(HWND window);
 void restore_all_display_modes();

@@ -80,6 +80,7 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
     }
     if (!has_decorations(style)) flags |= SDL_WINDOW_BORDERLESS;
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= full_screen_at_creation(style, client_width, client_height);
     SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x - frame.left, y - frame.top,
                                        client_width, client_height, flags);
     if (!sdl) {

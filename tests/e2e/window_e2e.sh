@@ -58,7 +58,10 @@ run_show() {
     size_before=$(screen_size)
     "$exe" >"$work/out.txt" 2>&1 &
     pid=$!
-    wait_for 60 covers_screen || fail "$ending: no full-screen Tamvisk window on $size_before"
+    wait_for 60 covers_screen || {
+        xwininfo -id "$(window_id)" >&2 || true
+        fail "$ending: no full-screen Tamvisk window on $size_before"
+    }
     wait_for 60 screen_is_black || fail "$ending: the show's frames never replaced the grey desktop"
     cp "$work/shot.png" "$work/show-$size_before.png"
     case $ending in
