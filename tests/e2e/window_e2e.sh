@@ -98,9 +98,27 @@ if [ "${2:-}" = "--on-desktop" ]; then
     exit 0
 fi
 
-"$root/scripts/with-desktop.sh" --size 1024x768 bash "$script" "$exe" --on-desktop close TERM
-"$root/scripts/with-desktop.sh" --size 1280x720 bash "$script" "$exe" --on-desktop INT
-"$root/scripts/with-desktop.sh" --size 800x600 bash "$script" "$exe" --on-desktop close
+# Runs the checks on a fresh desktop of size $1. Two desktops started at the same moment by
+# other runs on this machine can pick the same display number; a desktop that failed to start
+# is started again.
+on_fresh_desktop() {
+    local size=$1 attempt status
+    shift
+    for attempt in 1 2 3; do
+        status=0
+        "$root/scripts/with-desktop.sh" --size "$size" bash "$script" "$exe" --on-desktop "$@" \
+            2> >(tee "$work/desktop-errors.txt" >&2) || status=$?
+        wait  # for tee
+        [ "$status" != 0 ] && ! grep -q '^FAIL' "$work/desktop-errors.txt" &&
+            grep -q '^with-desktop:' "$work/desktop-errors.txt" || return "$status"
+        echo "desktop $size did not start (attempt $attempt); starting another" >&2
+    done
+    return 1
+}
+
+on_fresh_desktop 1024x768 close TERM
+on_fresh_desktop 1280x720 INT
+on_fresh_desktop 800x600 close
 
 # No display at all: a clear message on standard error and status 1, not a loop without end.
 status=0
