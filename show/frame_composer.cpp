@@ -1,3 +1,4 @@
+<<<<<<< HEAD
 // Frame composer and show phases: black until playback has begun, the intro over the first
 // 10.3 % of the first track, then the main scene in painter's order. Depends on the view
 // operations, the drawing primitives, the effects, the player and the show state; it keeps no
@@ -136,10 +137,19 @@ void draw_main_phase() {
 }
 
 }  // namespace
+=======
+// The frame composer. So far only its first step: a cleared frame under the full-window view.
+#include "show/frame_composer.h"
+
+#include "gfx/display_window.h"
+
+#include <GL/gl.h>
+>>>>>>> main
 
 void compose_frame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glLoadIdentity();
+<<<<<<< HEAD
     set_perspective(800, 600, 61.8f);
     if (!(show.progress_percent > 0)) return;
 
@@ -150,4 +160,7 @@ void compose_frame() {
 
     advance_at_track_end();
     step(show.frame_counter, 1);
+=======
+    GlWindow::set_perspective(800.0f, 600.0f, 61.8f);
+>>>>>>> main
 }

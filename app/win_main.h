@@ -1,0 +1,8 @@
+// The program's entry point and its one message-and-frame loop.
+#pragma once
+
+#include "platform/win32/win32.h"
+
+int WinMain(HINSTANCE instance, HINSTANCE previous_instance, char* command_line, int show_command);
+// Handles one waiting message per turn, or makes one frame when none waits; returns WM_QUIT.
+MSG run_main_loop();

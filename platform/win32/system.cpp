@@ -1,0 +1,65 @@
+// System services and the start of the window system, over SDL2.
+// Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM, exit handler),
+// GetTickCount, MessageBoxA.
+// Approximations: a signal does not end the process at once; it becomes WM_CLOSE to every
+// window (see messages.cpp), so the program ends its normal way. At every exit, however it comes,
+// full-screen windows leave full screen so the desktop mode returns.
+#include "platform/win32/win32_internal.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+Win32Backend win32;
+Win32Module executable_module;
+volatile std::sig_atomic_t pending_signal = 0;
+
+static void note_signal(int signal_number) { pending_signal = signal_number; }
+
+static void leave_video_at_exit() {
+    restore_all_display_modes();
+    SDL_Quit();
+}
+
+bool start_video() {
+    static bool failed = false;
+    if (win32.video_started) return true;
+    if (failed) return false;
+    // The layer turns signals into WM_CLOSE itself, and a full-screen window stays up when
+    // another window takes the focus, as a window in a switched display mode does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "no display can be used: %s\n", SDL_GetError());
+        failed = true;
+        return false;
+    }
+    win32.video_started = true;
+    struct sigaction action = {};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::atexit(leave_video_at_exit);
+    apply_cursor_visibility();
+    return true;
+}
+
+DWORD GetTickCount() {
+    const auto since_boot = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count());
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    if (!caption) caption = "Error";
+    if (!text) text = "";
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
+    if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+    SDL_Window* parent = IsWindow(owner) ? owner->sdl : nullptr;
+    SDL_ShowSimpleMessageBox(flags, caption, text, parent);
+    return IDOK;
+}
