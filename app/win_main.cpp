@@ -5,8 +5,13 @@
 
 #include "app/frame_pacer.h"
 #include "app/show_state.h"
+#include "audio/player.h"
+#include "audio/playlist.h"
 #include "gfx/display_window.h"
+#include "gfx/texture_loader.h"
 #include "show/frame_composer.h"
+#include "show/glow_sprite.h"
+#include "show/particle_streams.h"
 
 MSG run_main_loop() {
     MSG message;
@@ -20,8 +25,8 @@ MSG run_main_loop() {
         compose_frame();
         SwapBuffers(device_context);
         if (!show.intro_active) ShowCursor(TRUE);
-        // sample_progress (player)
-        // sample_spectrum (player)
+        sample_progress();
+        sample_spectrum();
         frame_pacer.wait(100.0);
     }
 }
@@ -53,11 +58,19 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     ShowCursor(FALSE);
 
     // create_outline_font (outline-font text)
-    // load_embedded_textures (image assets and textures)
-    // button_glow / particle_glow: GlowSprite::set_texture with glow_sprite / particle_sprite
-    // read_playlist (playlist file)
-    // build_particle_paths (particle streams)
-    // start_current_track (player)
+    load_embedded_textures();
+    button_glow.set_texture(glow_sprite);
+    particle_glow.set_texture(particle_sprite);
+    read_playlist();
+    const std::string no_music = describe_empty_playlist();
+    if (!no_music.empty()) {
+        // Without a track there is nothing to play and nothing for the show to follow.
+        restore_desktop_mode();
+        MessageBoxA(nullptr, no_music.c_str(), "Tamvisk", MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    build_particle_paths();
+    start_current_track();
 
     ShowWindow(show.main_window, SW_SHOW);
     UpdateWindow(show.main_window);
@@ -66,7 +79,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
 
     const MSG quit = run_main_loop();
 
-    // shut_down_player (player)
+    shut_down_player();
     delete gl_window;
     gl_window = nullptr;
     // delete_outline_font (outline-font text)

@@ -1,4 +1,3 @@
-<<<<<<< HEAD
 // Frame composer and show phases: black until playback has begun, the intro over the first
 // 10.3 % of the first track, then the main scene in painter's order. Depends on the view
 // operations, the drawing primitives, the effects, the player and the show state; it keeps no
@@ -123,11 +122,11 @@ void draw_main_phase() {
 
     // The title slot: a 173 x 13 pixel window over the groove painted in the panel artwork.
     glLoadIdentity();
-    set_perspective_region(192, 7, 173, 13, 45);
+    gl_window->set_perspective_region(192, 7, 173, 13, 45);
     glLoadIdentity();
     draw_title_marquee();
 
-    set_perspective(800, 600, 61.8f);
+    gl_window->set_perspective(800, 600, 61.8f);
     draw_particle_streams();
     draw_spectrum_rosette();
 
@@ -137,20 +136,11 @@ void draw_main_phase() {
 }
 
 }  // namespace
-=======
-// The frame composer. So far only its first step: a cleared frame under the full-window view.
-#include "show/frame_composer.h"
-
-#include "gfx/display_window.h"
-
-#include <GL/gl.h>
->>>>>>> main
 
 void compose_frame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glLoadIdentity();
-<<<<<<< HEAD
-    set_perspective(800, 600, 61.8f);
+    gl_window->set_perspective(800, 600, 61.8f);
     if (!(show.progress_percent > 0)) return;
 
     if (show.progress_percent < intro_end && show.intro_active)
@@ -160,7 +150,4 @@ void compose_frame() {
 
     advance_at_track_end();
     step(show.frame_counter, 1);
-=======
-    GlWindow::set_perspective(800.0f, 600.0f, 61.8f);
->>>>>>> main
 }

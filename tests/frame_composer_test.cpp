@@ -34,10 +34,12 @@ const Block exit_block{0, 0, 799, 39};
 
 class FrameComposer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
-
-    void SetUp() override {
-        ASSERT_TRUE(gl.ok());
+    // One context and one set of pictures for the whole suite: making them is the slow part.
+    static void SetUpTestSuite() {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        context = new GlTestContext;
+        if (!context->ok()) return;
+        TempFolder folder;
         auto plain = [&](int w, int h, Rgb c) {
             return texture_from_picture(folder.path(), w, h, make_picture(w, h, [c](int, int) { return c; }));
         };
@@ -66,9 +68,12 @@ protected:
         particle_sprite = plain(128, 128, {0, 0, 0});
         button_glow.set_texture(glow_sprite);
         particle_glow.set_texture(particle_sprite);
-        static bool paths_built = false;
-        if (!paths_built) build_particle_paths();
-        paths_built = true;
+        build_particle_paths();
+    }
+    static void TearDownTestSuite() { delete context; }
+
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok());
         show = ShowState{};
         glEnable(GL_TEXTURE_2D);
         glEnable(GL_DEPTH_TEST);
@@ -95,9 +100,10 @@ protected:
     }
     static void drain_messages() { quit_posted(); }
 
-    TempFolder folder;
-    GlTestContext gl;
+    static GlTestContext* context;
+    GlTestContext& gl = *context;
 };
+GlTestContext* FrameComposer::context = nullptr;
 
 void expect_rgb(Rgb got, Rgb want, int tolerance, const char* where) {
     SCOPED_TRACE(where);
