@@ -277,6 +277,21 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 int ShowCursor(BOOL show);
 
+// GDI objects: fonts and bitmaps that device contexts select (platform/win32/gdi_objects.cpp)
+#define FW_THIN 100
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define ANSI_CHARSET 0
+#define OUT_TT_PRECIS 4
+#define CLIP_DEFAULT_PRECIS 0
+#define ANTIALIASED_QUALITY 4
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strike_out, DWORD char_set, DWORD out_precision,
+                  DWORD clip_precision, DWORD quality, DWORD pitch_and_family, LPCSTR face_name);
+// Selects a font or bitmap into the DC and returns the one of the same kind it replaces.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+BOOL DeleteObject(HGDIOBJ object);
+
 // System services (platform/win32/system.cpp)
 DWORD GetTickCount();
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

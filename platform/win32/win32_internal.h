@@ -97,6 +97,22 @@ struct BmpImage {
 // False with a short reason in *problem when the bytes are not such a file.
 bool decode_bmp(const unsigned char* bytes, std::size_t size, BmpImage* image, const char** problem);
 
+// A GDI object: a font as requested from CreateFontA (matched only when it is used), or a
+// bitmap held as RGBA bytes.
+struct Win32GdiObject {
+    enum class Kind { font, bitmap } kind = Kind::font;
+    // Font request
+    int height = 0;          // negative: character height; positive: cell height
+    int weight = 0;          // FW_THIN ... FW_BOLD
+    bool italic = false;
+    DWORD char_set = 0;
+    std::string face_name;
+    // Bitmap
+    BmpImage image;
+};
+// Live GDI objects, so tests can see that nothing is left behind.
+extern int live_gdi_objects;
+
 // Starts SDL video once (and the signal and exit handlers); false if no display can be used.
 bool start_video();
 HWND window_from_sdl_id(Uint32 id);
