@@ -194,7 +194,7 @@ def glow_sprite():
     light = (np.exp(-(r / 0.07) ** 2) * 0.35 + np.exp(-(r / 0.24) ** 2) * 0.45 + np.exp(-r * 3.5) * 0.35
              + np.exp(-r * 1.8) * 0.18 + rays * np.exp(-r * 2.6) * 0.28)
     light = light * smoothstep(1.0, 0.72, r)
-    light = light / light.max()
+    light = (light / light.max()) ** 0.75
     return light[..., None] * rgb(1.0, 1.0, 1.0)
 
 

@@ -16,7 +16,7 @@ W, H = 800, 600
 # ---------------------------------------------------------------- sky
 
 def paint_sky(horizon, sun, seed, top, mid, low, sun_colour, lit, shade, cover=0.5,
-              cloud_scale=1.0, perspective=1.0):
+              cloud_scale=1.0, perspective=1.0, glow_strength=1.0):
     """Sky gradient, low sun with its glow, and a cloud layer seen in perspective (the clouds
     shrink and thin out towards the horizon). Rows below the horizon repeat the haze colour."""
     x, y = grid(W, H)
@@ -25,7 +25,7 @@ def paint_sky(horizon, sun, seed, top, mid, low, sun_colour, lit, shade, cover=0
 
     sx, sy = sun
     d = np.hypot(x - sx, (y - sy) * 1.25)
-    glow = 0.55 * np.exp(-d / 22) + 0.35 * np.exp(-d / 80) + 0.22 * np.exp(-d / 260)
+    glow = glow_strength * (0.55 * np.exp(-d / 22) + 0.35 * np.exp(-d / 80) + 0.22 * np.exp(-d / 260))
     sky = sky + glow[..., None] * sun_colour
 
     above = np.clip(horizon - y, 2.0, None)
@@ -36,6 +36,7 @@ def paint_sky(horizon, sun, seed, top, mid, low, sun_colour, lit, shade, cover=0
     n_sun = fbm(u + (sx - W / 2) / 400.0 * 0.25, v + 0.22, seed, octaves=6)
     density = smoothstep(1.0 - cover - 0.06, 1.0 - cover + 0.16, n)
     density *= smoothstep(3, 45, horizon - y)
+    density *= 1.0 - 0.85 * np.exp(-d / 55.0)          # the sun burns a gap in the clouds
     light = np.clip(0.55 + (n - n_sun) * 7.0, 0, 1)
     near_sun = np.exp(-d / 170)
     cloud = mix(shade, lit, light)
@@ -45,7 +46,7 @@ def paint_sky(horizon, sun, seed, top, mid, low, sun_colour, lit, shade, cover=0
     sky = mix(sky, cloud, density * 0.92)
     # The sun itself and its bloom, over the clouds.
     disc = smoothstep(11.0, 8.0, np.hypot(x - sx, y - sy))
-    bloom = 0.45 * np.exp(-d / 35) + 0.15 * np.exp(-d / 120)
+    bloom = glow_strength * (0.45 * np.exp(-d / 35) + 0.15 * np.exp(-d / 120))
     sky = sky + bloom[..., None] * sun_colour
     sky = sky + disc[..., None] * rgb(0.9, 0.85, 0.7)
     return sky, density
@@ -76,7 +77,7 @@ def terrain_height(x, z, seed):
     reach = 22.0 + 0.10 * z
     valley = 1.0 - np.exp(-(np.maximum(d, 0) / reach) ** 2)
     lumps = fbm(x / 120.0, z / 110.0, seed, 4)
-    hills = valley * (9.0 + 0.05 * z) * (0.3 + 2.6 * np.maximum(lumps - 0.33, 0) ** 1.2)
+    hills = valley * (9.0 + 0.045 * z - 0.000012 * z * z) * (0.3 + 2.6 * np.maximum(lumps - 0.33, 0) ** 1.2)
     bumps = (2.5 + 0.01 * z) * fbm(x / 18.0, z / 18.0, seed + 5, 3) * smoothstep(0, 6, d)
     h = hills + bumps + 0.4 * smoothstep(0, 3, d)
     return np.where(d < 0, 0.0, h), d
@@ -174,7 +175,7 @@ def draw_trees(pic, t, seed, terrain_seed):
     draw = ImageDraw.Draw(layer, "RGBA")
     trees = []
     for _ in range(900):
-        z = float(np.exp(rng.uniform(np.log(45), np.log(900))))
+        z = float(np.exp(rng.uniform(np.log(75), np.log(900))))
         x = river_x(z) + rng.choice([-1, 1]) * (river_half_width(z) + rng.uniform(2, 70 + z * 0.12))
         h, d = terrain_height(np.array([x]), z, terrain_seed)
         if fbm(np.array([x / 40.0]), np.array([z / 40.0]), seed, 3)[0] < 0.58:
@@ -295,11 +296,12 @@ def draw_walker(pic, feet_x, feet_y, height, sun_x):
 
 def background_painting():
     seed = 7
-    sun = (590.0, 252.0)
+    sun = (575.0, 236.0)
     sky, _ = paint_sky(HORIZON, sun, seed,
                        top=rgb(0.22, 0.36, 0.62), mid=rgb(0.50, 0.62, 0.80),
-                       low=rgb(0.98, 0.84, 0.62), sun_colour=rgb(1.0, 0.80, 0.50),
-                       lit=rgb(1.0, 0.94, 0.84), shade=rgb(0.46, 0.48, 0.62), cover=0.52)
+                       low=rgb(0.90, 0.73, 0.55), sun_colour=rgb(1.0, 0.80, 0.50),
+                       lit=rgb(1.0, 0.94, 0.84), shade=rgb(0.46, 0.48, 0.62), cover=0.52,
+                       perspective=0.6, glow_strength=0.25)
     x, y = grid(W, H)
     pic = sky.copy()
 
@@ -329,6 +331,7 @@ def background_painting():
     rng = np.random.default_rng(seed)
     angle = stroke_angles(pic, r=5, default=0.0)
     scale = np.where(y < HORIZON - 8, 1.5, np.where(y < HORIZON + 40, 0.7, 1.0))
+    scale = scale * (1 - 0.6 * np.exp(-np.hypot(x - sun[0], y - sun[1]) / 25.0))   # keep the sun round
     painted = paint_strokes(pic, rng, spacing=5, length=16, width=6, alpha=150, angle=angle, scale=scale)
     painted = paint_strokes(painted * 0.5 + pic * 0.5, rng, spacing=3, length=8, width=3.2, alpha=120,
                             angle=angle, scale=scale * 0.9)
