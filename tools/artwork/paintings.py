@@ -479,11 +479,14 @@ def intro_painting():
     curl_cov = np.asarray(curl.resize((W, H), Image.BOX), dtype=np.float64) / 255
     pic = mix(pic, skin_shade * 1.1, blur(curl_cov, 1) * 0.7)
 
-    # Hair: flowing strands around the crown, dark with a warm sheen where lit.
+    # Hair: combed back over the crown in arcs, then falling straight down the back; dark,
+    # with a warm sheen where the light catches it.
     cx, cy = 150.0, 240.0
     ang = np.arctan2(y - cy, x - cx)
     rad = np.hypot(x - cx, y - cy)
-    strands = fbm(ang * 40.0, rad / 90.0, seed + 3, 4)
+    arcs = fbm(rad / 2.2 + 3 * value_noise(ang * 3, 0 * ang, seed + 9), ang * 2.5, seed + 3, 4)
+    falling = fbm(x / 2.2 + 6 * value_noise(y / 60.0, 0 * y, seed + 10), y / 70.0, seed + 5, 4)
+    strands = mix(arcs, falling, smoothstep(230, 330, y) * smoothstep(170, 120, x))
     hair_h = blur(hair, 10)
     hgy, hgx = np.gradient(hair_h * 50)
     hlam = np.clip((-hgx * 0.7 + hgy * 0.5 + 0.5) / 1.2, 0, 1)

@@ -75,26 +75,26 @@ def symbol_shapes():
     def draw(d, sc):
         # Exit: a cross.
         cx, cy = centre("exit")
-        for a, b in (((-3.0, -3.0), (3.0, 3.0)), ((3.0, -3.0), (-3.0, 3.0))):
-            d.line(sc([(cx + a[0], cy + a[1]), (cx + b[0], cy + b[1])]), fill=255, width=int(2.4 * SS))
+        for a, b in (((-3.3, -3.3), (3.3, 3.3)), ((3.3, -3.3), (-3.3, 3.3))):
+            d.line(sc([(cx + a[0], cy + a[1]), (cx + b[0], cy + b[1])]), fill=255, width=int(2.8 * SS))
         # Minimise: a short bar low in its button.
         cx, cy = centre("minimise")
-        d.rectangle(sc([(cx - 3.4, cy - 1.0), (cx + 3.4, cy + 1.8)]), fill=255)
+        d.rectangle(sc([(cx - 3.7, cy - 1.5), (cx + 3.7, cy + 2.0)]), fill=255)
         # Previous: bar and left-pointing triangle.
         cx, cy = centre("previous")
-        d.rectangle(sc([(cx - 3.6, cy - 4.5), (cx - 1.6, cy + 4.5)]), fill=255)
-        d.polygon(sc([(cx - 1.6, cy), (cx + 3.6, cy - 4.5), (cx + 3.6, cy + 4.5)]), fill=255)
+        d.rectangle(sc([(cx - 3.6, cy - 5.5), (cx - 1.6, cy + 5.5)]), fill=255)
+        d.polygon(sc([(cx - 1.6, cy), (cx + 3.6, cy - 5.5), (cx + 3.6, cy + 5.5)]), fill=255)
         # Play: right-pointing triangle.
         cx, cy = centre("play")
-        d.polygon(sc([(cx - 3.2, cy - 4.5), (cx - 3.2, cy + 4.5), (cx + 3.6, cy)]), fill=255)
+        d.polygon(sc([(cx - 3.4, cy - 5.5), (cx - 3.4, cy + 5.5), (cx + 3.8, cy)]), fill=255)
         # Pause: two bars.
         cx, cy = centre("pause")
-        d.rectangle(sc([(cx - 3.6, cy - 4.5), (cx - 1.0, cy + 4.5)]), fill=255)
-        d.rectangle(sc([(cx + 1.0, cy - 4.5), (cx + 3.6, cy + 4.5)]), fill=255)
+        d.rectangle(sc([(cx - 3.6, cy - 5.5), (cx - 1.0, cy + 5.5)]), fill=255)
+        d.rectangle(sc([(cx + 1.0, cy - 5.5), (cx + 3.6, cy + 5.5)]), fill=255)
         # Next: right-pointing triangle and bar.
         cx, cy = centre("next")
-        d.polygon(sc([(cx - 3.6, cy - 4.5), (cx - 3.6, cy + 4.5), (cx + 1.6, cy)]), fill=255)
-        d.rectangle(sc([(cx + 1.6, cy - 4.5), (cx + 3.6, cy + 4.5)]), fill=255)
+        d.polygon(sc([(cx - 3.6, cy - 5.5), (cx - 3.6, cy + 5.5), (cx + 1.6, cy)]), fill=255)
+        d.rectangle(sc([(cx + 1.6, cy - 5.5), (cx + 3.6, cy + 5.5)]), fill=255)
     return _supersampled(draw)
 
 
