@@ -6,8 +6,10 @@
 // (filling) and the GL context current on the calling thread, into which the lists are compiled.
 // Approximations:
 // - The face is the one fontconfig matches to the request: the family asked for where installed,
-//   else the closest sans face. The weight picks the nearest member of that family, so FW_THIN
-//   asks for its lightest member (on Debian "DejaVu Sans ExtraLight"); no weight is synthesised.
+//   else the closest sans face. The weight picks the nearest member of that family, but weights
+//   below FW_NORMAL ask for the regular member: a hairline member (DejaVu Sans ExtraLight) breaks
+//   up into broken strokes at the few pixels the show's lettering gets, and a face without thin
+//   members (Verdana) gives its regular one for them anyway. No weight is synthesised.
 // - Character codes are Windows-1252 whatever the font's character set; the codes that page
 //   leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) and the control codes draw nothing and do
 //   not advance. A character the face lacks draws the face's missing-glyph box.
@@ -254,7 +256,7 @@ bool match_font_file(const Win32GdiObject& font, std::string* file, int* index) 
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.face_name.c_str()));
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
     // GDI weights are the OpenType weight classes; 0 (FW_DONTCARE) is the regular weight.
-    const int weight = font.weight > 0 ? std::clamp(font.weight, 1, 1000) : 400;
+    const int weight = font.weight > 0 ? std::clamp(font.weight, 400, 1000) : 400;
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
