@@ -8,6 +8,7 @@
 #include "audio/player.h"
 #include "audio/playlist.h"
 #include "gfx/display_window.h"
+#include "gfx/outline_font.h"
 #include "gfx/texture_loader.h"
 #include "show/frame_composer.h"
 #include "show/glow_sprite.h"
@@ -57,7 +58,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     }
     ShowCursor(FALSE);
 
-    // create_outline_font (outline-font text)
+    create_outline_font();
     load_embedded_textures();
     button_glow.set_texture(glow_sprite);
     particle_glow.set_texture(particle_sprite);
@@ -82,6 +83,6 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     shut_down_player();
     delete gl_window;
     gl_window = nullptr;
-    // delete_outline_font (outline-font text)
+    delete_outline_font();
     return static_cast<int>(quit.wParam);
 }
