@@ -278,8 +278,9 @@ static void run_modal_loop(Win32Dialog* d) {
     while (!d->ended && IsWindow(d->window)) {
         MSG m;
         if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            // Nothing waits: sleep until SDL has news (or a signal may have come in).
-            SDL_WaitEventTimeout(nullptr, 50);
+            // Nothing waits: rest a little. (SDL_WaitEvent is not used: it leaves SDL a note to
+            // wake this window, which SDL may act on after the window is gone, a fatal X error.)
+            SDL_Delay(5);
             continue;
         }
         if (m.message == WM_QUIT) {
