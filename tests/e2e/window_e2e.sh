@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$script")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { echo "FAIL: $*" >&2; [ -f "$work/out.txt" ] && tail -5 "$work/out.txt" >&2; exit 1; }
 
 # Polls `condition` (a shell command) for up to $1 seconds.
 wait_for() {
