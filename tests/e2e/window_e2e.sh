@@ -15,7 +15,14 @@ root=$(cd "$(dirname "$script")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*" >&2; [ -f "$work/out.txt" ] && tail -5 "$work/out.txt" >&2; exit 1; }
+show_pid=""
+# A failed check must not leave the show running: it would hold the output pipes open.
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/out.txt" ] && tail -5 "$work/out.txt" >&2
+    [ -n "$show_pid" ] && kill -9 "$show_pid" 2>/dev/null
+    exit 1
+}
 
 # Polls `condition` (a shell command) for up to $1 seconds.
 wait_for() {
@@ -48,7 +55,14 @@ covers_screen() {
     [ "$(awk '/ Width:/ { print $2 }' <<<"$geometry")x$(awk '/ Height:/ { print $2 }' <<<"$geometry")" = "$size" ]
 }
 
-screen_is_black() { [ "$(mean_of_screen)" = 0 ]; }
+# The show's own picture (its intro or main scene) has replaced the grey desktop.
+screen_shows_picture() {
+    import -window root "$work/shot.png"
+    case $(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/shot.png" "$root/resources") in
+        intro | main) return 0 ;;
+        *) return 1 ;;
+    esac
+}
 
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
 
@@ -75,12 +89,13 @@ run_show() {
     size_before=$(screen_size)
     "$exe" >"$work/out.txt" 2>&1 &
     pid=$!
+    show_pid=$pid
     accept_setup_dialog
     wait_for 60 covers_screen || {
         id=$(window_id); [ -z "$id" ] || xwininfo -id "$id" >&2 || true
         fail "$ending: no full-screen Tamvisk window on $size_before"
     }
-    wait_for 60 screen_is_black || fail "$ending: the show's frames never replaced the grey desktop"
+    wait_for 60 screen_shows_picture || fail "$ending: the show's frames never replaced the grey desktop"
     cp "$work/shot.png" "$work/show-$size_before.png"
     case $ending in
         close) wmctrl -c Tamvisk ;;
