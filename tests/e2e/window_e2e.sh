@@ -19,7 +19,7 @@ show_pid=""
 # A failed check must not leave the show running: it would hold the output pipes open.
 fail() {
     echo "FAIL: $*" >&2
-    [ -f "$work/out.txt" ] && tail -5 "$work/out.txt" >&2
+    [ -f "$work/out.txt" ] && grep -v "^ALSA" "$work/out.txt" >&2
     [ -n "$show_pid" ] && kill -9 "$show_pid" 2>/dev/null
     exit 1
 }
@@ -70,16 +70,17 @@ dialog_id() { xdotool search --name '^Tamvisk Setup$' 2>/dev/null | awk 'NR == 1
 dialog_viewable() { local id; id=$(dialog_id); [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; }
 dialog_gone() { [ -z "$(dialog_id)" ]; }
 
-# The setup dialog comes first; Enter in it starts the show full screen.
+dialog_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(dialog_id)" ]; }
+
+# The setup dialog comes first; Enter in it starts the show full screen. The key is typed as a
+# user would (XTEST) into the focused dialog: `xdotool key --window` can lose the key release
+# when the window goes away on the press, which leaves Return held down for every later window.
 accept_setup_dialog() {
     wait_for 60 dialog_viewable || fail "no setup dialog appeared"
     xdotool windowactivate --sync "$(dialog_id)" 2>/dev/null || true
-    local end=$((SECONDS + 60))
-    until dialog_gone; do
-        [ "$SECONDS" -lt "$end" ] || fail "the setup dialog did not take Enter"
-        xdotool key --window "$(dialog_id)" Return 2>/dev/null || true
-        sleep 0.5
-    done
+    wait_for 60 dialog_has_focus || fail "the setup dialog did not take the keyboard focus"
+    xdotool key Return
+    wait_for 60 dialog_gone || fail "the setup dialog did not take Enter"
 }
 
 # Starts the show, checks that it covers the screen and presents, then ends it with $1:
