@@ -4,6 +4,7 @@
 #include "app/win_main.h"
 
 #include "app/frame_pacer.h"
+#include "app/setup_dialog.h"
 #include "app/show_state.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
@@ -33,9 +34,9 @@ MSG run_main_loop() {
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
-    // setup_bitmap = LoadBitmapA(instance, 103) (setup dialog)
-    // Setup dialog: DialogBoxParamA(nullptr, 101, nullptr, setup_dialog_proc, 0), modal
-    // If the setup dialog was cancelled (start_confirmed false): return 0
+    show.setup_bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(103));
+    DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, setup_dialog_proc, 0);
+    if (!show.start_confirmed) return 0;
 
     WNDCLASSA window_class = {};
     window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
