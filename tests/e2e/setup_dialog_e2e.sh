@@ -60,6 +60,8 @@ geometry() {
 }
 # frame_extents ID -> "left right top bottom"
 frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
+# The window manager sets the frame's extents a moment after it maps the window.
+frame_extents_known() { xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '; }
 
 run=0
 # Starts the program with sound going to a file of its own; waits for the dialog.
@@ -153,6 +155,7 @@ dialog_shot() {
 check_picture() {
     local shot=$work/dialog.png g
     g=($(geometry "$dialog"))
+    wait_for 30 frame_extents_known "$dialog" || fail "the window manager never framed the dialog"
     local e; e=($(frame_extents "$dialog"))
     [ "$((g[0] - e[0])) $((g[1] - e[2]))" = "0 0" ] || fail "dialog frame at ($((g[0] - e[0])), $((g[1] - e[2])))"
     wait_for 30 dialog_shot_settles || fail "the dialog's picture never settled"
