@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
-#include <SDL.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,33 +13,22 @@
 #include <chrono>
 #include <string>
 
+#include "bench/bench_gl_context.h"
 #include "gfx/display_window.h"
 #include "gfx/outline_font.h"
 #include "platform/win32/win32.h"
 
 namespace {
 
-bool make_gl_context() {
-    static SDL_GLContext context = [] {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GLContext{};
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 800, 600, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window == nullptr) return SDL_GLContext{};
-        SDL_GLContext made = SDL_GL_CreateContext(window);
-        if (made) SDL_GL_MakeCurrent(window, made);
-        return made;
-    }();
-    return context != nullptr;
-}
-
-// The file fontconfig gives for the program's request: "Verdana", thin, upright, normal width.
+// The file fontconfig gives for the program's request: "Verdana", upright, normal width, and a
+// thin weight, which the outline-font call raises to the regular member.
 std::string matched_font_file() {
     static const std::string file = [] {
         std::string found;
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Verdana"));
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(FW_THIN));
+        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(FW_NORMAL));
         FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
         FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
         FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
@@ -85,7 +73,7 @@ double floor_seconds(FT_Library library, const std::string& file) {
 }
 
 void BM_CreateOutlineFont(benchmark::State& state) {
-    if (!make_gl_context()) {
+    if (!make_bench_gl_context()) {
         state.SkipWithError("no GL context (set DISPLAY or SDL_VIDEODRIVER=offscreen)");
         return;
     }
