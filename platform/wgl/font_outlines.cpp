@@ -22,7 +22,6 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -248,38 +247,6 @@ void emit_outlines(const std::vector<Contour>& contours) {
     }
 }
 
-// The font file fontconfig matches to a font request, with the face index inside it.
-bool match_font_file(const Win32GdiObject& font, std::string* file, int* index) {
-    if (!FcInit()) return false;
-    FcPattern* pattern = FcPatternCreate();
-    if (!font.face_name.empty())
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.face_name.c_str()));
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    // GDI weights are the OpenType weight classes; 0 (FW_DONTCARE) is the regular weight.
-    const int weight = font.weight > 0 ? std::clamp(font.weight, 400, 1000) : 400;
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
-    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return false;
-    FcChar8* path = nullptr;
-    int face_index = 0;
-    const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
-    if (found) {
-        *file = reinterpret_cast<const char*>(path);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &face_index) != FcResultMatch) face_index = 0;
-        *index = face_index;
-    }
-    FcPatternDestroy(match);
-    return found;
-}
-
 // Compiles list `list` for one character: its lettering, then the move to the next origin.
 void compile_glyph(FT_Face face, unsigned code, GLuint list, float deviation, float extrusion,
                    int format, GLYPHMETRICSFLOAT* metrics) {
@@ -328,7 +295,8 @@ BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD list_base, floa
     if (first > 255 || count > 256 - first) return FALSE;  // single-byte codes only
     std::string file;
     int index = 0;
-    if (!match_font_file(*dc->selected_font, &file, &index)) return FALSE;
+    const Win32GdiObject& font = *dc->selected_font;
+    if (!match_font_file(font.face_name, font.weight, font.italic, &file, &index)) return FALSE;
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return FALSE;
     FT_Face face = nullptr;

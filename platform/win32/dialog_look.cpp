@@ -9,7 +9,6 @@
 #include "platform/win32/dialog_internal.h"
 
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 
@@ -20,38 +19,19 @@ static const SDL_Color shadow = {128, 128, 128, 255};
 static const SDL_Color dark_shadow = {64, 64, 64, 255};
 static const SDL_Color black = {0, 0, 0, 255};
 
-// The font file fontconfig offers for `face`, or "" when it offers none.
-static std::string match_font_file(const std::string& face) {
-    if (!FcInit()) return "";
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::string file;
-    FcChar8* path = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return file;
-}
-
 TTF_Font* open_dialog_font(const std::string& face, int points) {
     if (!TTF_WasInit() && TTF_Init() != 0) {
         std::fprintf(stderr, "dialog font: %s\n", TTF_GetError());
         return nullptr;
     }
-    const std::string file = match_font_file(face);
-    if (file.empty()) {
+    std::string file;
+    int index = 0;
+    if (!match_font_file(face, FW_NORMAL, false, &file, &index)) {
         std::fprintf(stderr, "dialog font: fontconfig offers no face for \"%s\"\n", face.c_str());
         return nullptr;
     }
     const int pixels = (points * 96 + 36) / 72;
-    TTF_Font* font = TTF_OpenFont(file.c_str(), pixels);
+    TTF_Font* font = TTF_OpenFontIndex(file.c_str(), pixels, index);
     if (!font) std::fprintf(stderr, "dialog font: %s: %s\n", file.c_str(), TTF_GetError());
     return font;
 }

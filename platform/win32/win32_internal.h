@@ -113,6 +113,10 @@ struct Win32GdiObject {
 // Live GDI objects, so tests can see that nothing is left behind.
 extern int live_gdi_objects;
 
+// The font file fontconfig matches to a GDI font request (face, weight, italic), with the face
+// index inside it; false when nothing matches.
+bool match_font_file(const std::string& face, int weight, bool italic, std::string* file, int* index);
+
 // Starts SDL video once (and the signal and exit handlers); false if no display can be used.
 bool start_video();
 HWND window_from_sdl_id(Uint32 id);
