@@ -107,16 +107,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
 }
 
 HBITMAP LoadBitmapA(HINSTANCE, LPCSTR name) {
-    if (!IS_INTRESOURCE(name)) return nullptr;
-    const int id = static_cast<int>(reinterpret_cast<std::uintptr_t>(name));
-    const EmbeddedBytes resource = find_embedded_resource(id);
-    if (!resource.bytes) return nullptr;
     BmpImage image;
-    const char* problem = nullptr;
-    if (!decode_bmp(resource.bytes, resource.size, &image, &problem)) {
-        std::fprintf(stderr, "LoadBitmapA: resource %d: %s\n", id, problem);
-        return nullptr;
-    }
+    if (!load_bmp_resource("LoadBitmapA", name, &image)) return nullptr;
     HBITMAP bitmap = new Win32GdiObject;
     bitmap->kind = Win32GdiObject::Kind::bitmap;
     bitmap->image = std::move(image);

@@ -84,18 +84,23 @@ bool decode_bmp(const unsigned char* bytes, std::size_t size, BmpImage* image, c
     return true;
 }
 
-// The resource as an RGBA surface, or null (a line on standard error if it is malformed).
-static SDL_Surface* load_resource_picture(const char* caller, LPCSTR name, bool magenta_clear) {
-    if (!IS_INTRESOURCE(name)) return nullptr;
+bool load_bmp_resource(const char* caller, LPCSTR name, BmpImage* image) {
+    if (!IS_INTRESOURCE(name)) return false;
     const int id = static_cast<int>(reinterpret_cast<std::uintptr_t>(name));
     const EmbeddedBytes resource = find_embedded_resource(id);
-    if (!resource.bytes) return nullptr;
-    BmpImage image;
+    if (!resource.bytes) return false;
     const char* problem = nullptr;
-    if (!decode_bmp(resource.bytes, resource.size, &image, &problem)) {
+    if (!decode_bmp(resource.bytes, resource.size, image, &problem)) {
         std::fprintf(stderr, "%s: resource %d: %s\n", caller, id, problem);
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+// The resource as an RGBA surface, or null (a line on standard error if it is malformed).
+static SDL_Surface* load_resource_picture(const char* caller, LPCSTR name, bool magenta_clear) {
+    BmpImage image;
+    if (!load_bmp_resource(caller, name, &image)) return nullptr;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return nullptr;
     for (int y = 0; y < image.height; ++y) {

@@ -96,6 +96,9 @@ struct BmpImage {
 };
 // False with a short reason in *problem when the bytes are not such a file.
 bool decode_bmp(const unsigned char* bytes, std::size_t size, BmpImage* image, const char** problem);
+// The embedded BMP resource named by number, decoded; false when there is none or it is
+// malformed (then with a line on standard error naming the caller and the resource).
+bool load_bmp_resource(const char* caller, LPCSTR name, BmpImage* image);
 
 // A GDI object: a font as requested from CreateFontA (matched only when it is used), or a
 // bitmap held as RGBA bytes.
