@@ -1,0 +1,30 @@
+#!/usr/bin/python3
+"""Says which phase of the show a screenshot shows: black, white (the opening flash), intro or
+main, by comparing it with the show's own intro picture and background painting.
+Usage: classify_frame.py screenshot.png resources_dir"""
+import sys
+
+import numpy
+from PIL import Image
+
+
+def small(picture):
+    return numpy.asarray(picture.convert("RGB").resize((80, 60), Image.BILINEAR), dtype=numpy.float32)
+
+
+shot = small(Image.open(sys.argv[1]))
+resources = sys.argv[2]
+mean = shot.mean()
+if mean < 8:
+    print("black")
+elif mean > 200 and shot.std() < 40:
+    print("white")
+else:
+    intro = small(Image.open(f"{resources}/201-intro_picture.jpg"))
+    background = small(Image.open(f"{resources}/206-background.jpg"))
+    # Compare shapes, not levels: the intro fades in from black.
+    def distance(a, b):
+        a = (a - a.mean()) / (a.std() + 1e-6)
+        b = (b - b.mean()) / (b.std() + 1e-6)
+        return float(numpy.abs(a - b).mean())
+    print("intro" if distance(shot, intro) < distance(shot, background) else "main")
