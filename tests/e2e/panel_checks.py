@@ -3,15 +3,17 @@
 
   panel_checks.py steady A.png B.png X0 Y0 X1 Y1
       the box (X0..X1, Y0..Y1) is the same in both screenshots (the panel has stopped moving)
-  panel_checks.py glow BASE.png SHOT.png X Y
+  panel_checks.py glow BASE.png SHOT.png X Y [TOLERANCE]
       SHOT adds a green glow centred near (X, Y) to BASE: the 9 x 9 pixels there brightened,
-      green well above red, and the brightening centred on (X, Y)
+      green well above red, and the brightening centred within TOLERANCE pixels (3) of (X, Y);
+      a glow cut by the screen's edge has its centre of mass moved inwards
   panel_checks.py help BASE.png SHOT.png RESOURCES
       SHOT is the help sheet over BASE dimmed: the sheet's lettering white, everything else
       at about half the brightness it has in BASE
   panel_checks.py audio CAPTURE.raw FRAME REFERENCE.wav OTHER.wav
       the 2 seconds of captured output (44100 Hz stereo float32) from FRAME on are a passage of
-      REFERENCE (normalised correlation above 0.8 at the best offset) and not of OTHER
+      REFERENCE (normalised correlation above 0.9 at the best offset) and not of OTHER (below
+      0.7: the bundled tracks share some material, so a passage can half match another track)
 """
 import sys
 import wave
@@ -31,22 +33,23 @@ def steady(a, b, x0, y0, x1, y1):
     return change < 1.0
 
 
-def glow(base_path, shot_path, x, y):
+def glow(base_path, shot_path, x, y, tolerance):
     added = picture(shot_path) - picture(base_path)
-    core = added[y - 4:y + 5, x - 4:x + 5]
+    core = added[max(y - 4, 0):y + 5, max(x - 4, 0):x + 5]
     red, green = float(core[..., 0].mean()), float(core[..., 1].mean())
     # Where the brightening lies: the centre of mass of the green added around (x, y).
-    around = numpy.clip(added[y - 20:y + 21, x - 20:x + 21, 1], 0, None)
+    top, left = max(y - 20, 0), max(x - 20, 0)
+    around = numpy.clip(added[top:y + 21, left:x + 21, 1], 0, None)
     around[around < 10] = 0
     total = float(around.sum())
     if total == 0:
         print("nothing added")
         return False
     rows, cols = numpy.indices(around.shape)
-    cx = x - 20 + float((cols * around).sum()) / total
-    cy = y - 20 + float((rows * around).sum()) / total
+    cx = left + float((cols * around).sum()) / total
+    cy = top + float((rows * around).sum()) / total
     print(f"added red {red:.1f} green {green:.1f}, centred at ({cx:.1f}, {cy:.1f})")
-    return green > 25 and green > red + 10 and abs(cx - x) < 3 and abs(cy - y) < 3
+    return green > 25 and green > red + 10 and abs(cx - x) < tolerance and abs(cy - y) < tolerance
 
 
 def help_sheet(base_path, shot_path, resources):
@@ -96,14 +99,14 @@ def audio(capture_path, frame, reference_path, other_path):
     other, _ = best_match(window, read_wav(other_path))
     print(f"matches {reference_path.split('/')[-1]} at {offset / 44100:.2f} s with {score:.3f}, "
           f"the other track with {other:.3f}")
-    return score > 0.8 and other < 0.5
+    return score > 0.9 and other < 0.7
 
 
 command, args = sys.argv[1], sys.argv[2:]
 if command == "steady":
     ok = steady(args[0], args[1], *map(int, args[2:6]))
 elif command == "glow":
-    ok = glow(args[0], args[1], int(args[2]), int(args[3]))
+    ok = glow(args[0], args[1], int(args[2]), int(args[3]), float(args[4]) if len(args) > 4 else 3)
 elif command == "help":
     ok = help_sheet(*args[:3])
 elif command == "audio":

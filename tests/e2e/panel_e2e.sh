@@ -58,7 +58,8 @@ wait_for() {
 }
 
 shot() { import -window root "$work/$1.png" 2>/dev/null; }
-window_id() { xdotool search --name '^Tamvisk$' 2>/dev/null | awk 'NR == 1' || true; }
+# Our own window, by process: another desktop's programs never get in the way.
+window_id() { xdotool search --pid "$pid" --name '^Tamvisk$' 2>/dev/null | awk 'NR == 1' || true; }
 running() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
 
 # The show's window covers the screen in full-screen state.
@@ -90,7 +91,11 @@ start_show() {
     "$exe" >"$work/out.txt" 2>&1 &
     pid=$!
     # The intro runs over the first 10.3 % of the first track; keys wait for its end.
-    wait_for 180 shows_main_scene || fail "the main scene never came"
+    wait_for 180 shows_main_scene || {
+        xwininfo -id "${id:-root}" >&2 2>/dev/null || true
+        fail "the main scene never came (window ${id:-none}, seen as $(/usr/bin/python3 \
+            "$root/tests/e2e/classify_frame.py" "$work/scene.png" "$root/resources" 2>&1))"
+    }
 }
 
 panel_steady() {
@@ -106,6 +111,11 @@ ended_with_0() {
     pid=""
     [ "$status" = 0 ] || fail "$1: exit status $status"
 }
+
+# The window manager answers before anything is started (it makes full screen, minimise and
+# activation work as on a desktop).
+wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
+wait_for 60 wm_ready || fail "no window manager on $DISPLAY"
 
 cd "$root"
 read_playlist_file() { sed -n "$(($1 + 2))p" music/music.cfg | cut -d@ -f1; }
@@ -188,7 +198,13 @@ desktop_back() {
 }
 show_is_back() { covers_screen && shows_main_scene; }
 
+# As a user does: point at the minimise button, see it glow, click.
+xdotool mousemove 200 300
+wait_for 30 panel_steady away || fail "the panel never stood still"
+cp "$work/away-b.png" "$work/away.png"
 xdotool mousemove 5 580
+glows_on_minimise() { shot hover && checks glow "$work/away.png" "$work/hover.png" 5 581 8 >"$work/glow.txt"; }
+wait_for 30 glows_on_minimise || fail "no glow over the minimise button: $(cat "$work/glow.txt")"
 xdotool click 1
 wait_for 30 desktop_back || fail "the minimise button did not give the desktop back (map state $(map_state), WM state $(wm_state))"
 running
