@@ -4,10 +4,12 @@
 #include "app/win_main.h"
 
 #include "app/frame_pacer.h"
+#include "app/setup_dialog.h"
 #include "app/show_state.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
 #include "gfx/display_window.h"
+#include "gfx/outline_font.h"
 #include "gfx/texture_loader.h"
 #include "show/frame_composer.h"
 #include "show/glow_sprite.h"
@@ -32,9 +34,9 @@ MSG run_main_loop() {
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
-    // setup_bitmap = LoadBitmapA(instance, 103) (setup dialog)
-    // Setup dialog: DialogBoxParamA(nullptr, 101, nullptr, setup_dialog_proc, 0), modal
-    // If the setup dialog was cancelled (start_confirmed false): return 0
+    show.setup_bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(103));
+    DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, setup_dialog_proc, 0);
+    if (!show.start_confirmed) return 0;
 
     WNDCLASSA window_class = {};
     window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
@@ -57,7 +59,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     }
     ShowCursor(FALSE);
 
-    // create_outline_font (outline-font text)
+    create_outline_font();
     load_embedded_textures();
     button_glow.set_texture(glow_sprite);
     particle_glow.set_texture(particle_sprite);
@@ -82,6 +84,6 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     shut_down_player();
     delete gl_window;
     gl_window = nullptr;
-    // delete_outline_font (outline-font text)
+    delete_outline_font();
     return static_cast<int>(quit.wParam);
 }

@@ -6,7 +6,6 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,23 +13,11 @@
 
 #include <jpeglib.h>
 
+#include "bench/bench_gl_context.h"
 #include "gfx/texture_loader.h"
 #include "platform/win32/win32.h"
 
 namespace {
-
-bool make_gl_context() {
-    static SDL_GLContext context = [] {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GLContext{};
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 800, 600, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window == nullptr) return SDL_GLContext{};
-        SDL_GLContext made = SDL_GL_CreateContext(window);
-        if (made) SDL_GL_MakeCurrent(window, made);
-        return made;
-    }();
-    return context != nullptr;
-}
 
 bool pictures_built_in() {
     for (const EmbeddedImage& entry : embedded_images)
@@ -87,7 +74,7 @@ double floor_seconds() {
 }
 
 bool ready(benchmark::State& state) {
-    if (!make_gl_context()) {
+    if (!make_bench_gl_context()) {
         state.SkipWithError("no GL context (set DISPLAY or SDL_VIDEODRIVER=offscreen)");
         return false;
     }

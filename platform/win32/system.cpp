@@ -1,14 +1,16 @@
 // System services and the start of the window system, over SDL2.
 // Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM, exit handler),
 // GetTickCount, MessageBoxA.
-// Approximations: a signal does not end the process at once; it becomes WM_CLOSE to every
-// window (see messages.cpp), so the program ends its normal way. At every exit, however it comes,
+// Approximations: without SDL_VIDEODRIVER only the desktops that DISPLAY and WAYLAND_DISPLAY
+// name are tried, never SDL's off-screen fallback. A signal does not end the process at once; it
+// becomes WM_CLOSE to every window (see messages.cpp), so the program ends its normal way. At every exit, however it comes,
 // full-screen windows leave full screen so the desktop mode returns.
 #include "platform/win32/win32_internal.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 Win32Backend win32;
 Win32Module executable_module;
@@ -30,8 +32,24 @@ bool start_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Unless told which video driver to use, SDL falls back to drawing off screen when no desktop
+    // is reachable, where no window would ever be seen and nothing could end the program. So
+    // only the desktops that are named are tried, and without one there is no display.
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if (!chosen || !*chosen) {
+        std::string desktops;
+        if (const char* x = SDL_getenv("DISPLAY"); x && *x) desktops = "x11";
+        if (const char* w = SDL_getenv("WAYLAND_DISPLAY"); w && *w) desktops += desktops.empty() ? "wayland" : ",wayland";
+        if (desktops.empty()) {
+            std::fprintf(stderr, "%s: no display can be reached: neither DISPLAY (X server) nor "
+                                 "WAYLAND_DISPLAY (Wayland compositor) is set\n", executable_module.name);
+            failed = true;
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, desktops.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "no display can be used: %s\n", SDL_GetError());
+        std::fprintf(stderr, "%s: no display can be reached: %s\n", executable_module.name, SDL_GetError());
         failed = true;
         return false;
     }

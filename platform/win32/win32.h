@@ -302,3 +302,42 @@ struct EmbeddedBytes {
     std::size_t size;
 };
 EmbeddedBytes find_embedded_resource(int id);
+
+// Dialogs (platform/win32/dialog.cpp, dialog_template.cpp, dialog_look.cpp)
+typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define IDCANCEL 2
+#define BN_CLICKED 0
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+#define WS_TABSTOP 0x00010000u
+#define DS_SETFONT 0x00000040u
+#define DS_MODALFRAME 0x00000080u
+#define BS_PUSHBUTTON 0x00000000u
+#define BS_DEFPUSHBUTTON 0x00000001u
+#define BS_AUTOCHECKBOX 0x00000003u
+// Runs the dialog of the template resource `name` modally; returns what EndDialog was given,
+// or -1 when the dialog cannot be made.
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+
+// Painting: paint and memory device contexts, bitmaps (platform/win32/gdi_paint.cpp)
+#define SRCCOPY 0x00CC0020u
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
+            DWORD rop);
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);

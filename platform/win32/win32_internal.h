@@ -133,3 +133,7 @@ void apply_cursor_visibility();
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Turns every waiting SDL event into posted messages.
 void pump_sdl_events();
+
+// Painting (gdi_paint.cpp): device contexts in use (memory DCs not yet deleted, paints begun
+// and not ended), so tests can see that nothing is left behind.
+extern int live_device_contexts;

@@ -29,8 +29,15 @@ deadline=$((SECONDS + 240))
 while [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$pid" 2>/dev/null || { cat "$work/out.txt" >&2; fail "the program ended"; }
     # Accept the setup dialog as it comes, for a full-screen start.
+    # (typed into the focused dialog as a user would: `xdotool key --window` can lose the key
+    # release when the dialog goes away on the press, leaving Return held down).
     dialog=$(xdotool search --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true)
-    if [ -n "$dialog" ]; then xdotool key --window "$dialog" Return 2>/dev/null || true; sleep 0.2; continue; fi
+    if [ -n "$dialog" ]; then
+        xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && xdotool key Return
+        sleep 0.2
+        continue
+    fi
     import -window root "$work/shot.png" 2>/dev/null || continue
     phase=$(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/shot.png" "$root/resources")
     if [ "$phase" != "$last" ]; then

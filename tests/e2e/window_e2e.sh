@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the real executable on desktops of its own (Xvfb + openbox) of several sizes.
-# It must open its full-screen window over the whole screen, present frames (a grey desktop turns
-# into the show's black picture), and end with exit code 0 when the window manager closes the
+# The setup dialog comes first and is accepted with Enter (a full-screen start; the dialog itself
+# is checked by setup_dialog_e2e). The show must open its full-screen window over the whole
+# screen, present frames (a grey desktop turns into the show's black picture), and end with exit code 0 when the window manager closes the
 # window and on SIGTERM and SIGINT, leaving the screen size as it was. The scaled picture and the
 # pointer mapping are checked with a drawn test pattern by display_scaling_test on the same
 # desktops. Without any display the program says so and exits with status 1.
@@ -14,7 +15,14 @@ root=$(cd "$(dirname "$script")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+show_pid=""
+# A failed check must not leave the show running: it would hold the output pipes open.
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/out.txt" ] && grep -v "^ALSA" "$work/out.txt" >&2
+    [ -n "$show_pid" ] && kill -9 "$show_pid" 2>/dev/null
+    exit 1
+}
 
 # Polls `condition` (a shell command) for up to $1 seconds.
 wait_for() {
@@ -47,22 +55,48 @@ covers_screen() {
     [ "$(awk '/ Width:/ { print $2 }' <<<"$geometry")x$(awk '/ Height:/ { print $2 }' <<<"$geometry")" = "$size" ]
 }
 
-screen_is_black() { [ "$(mean_of_screen)" = 0 ]; }
+# The show's own picture (its intro or main scene) has replaced the grey desktop.
+screen_shows_picture() {
+    import -window root "$work/shot.png"
+    case $(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/shot.png" "$root/resources") in
+        intro | main) return 0 ;;
+        *) return 1 ;;
+    esac
+}
 
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+dialog_id() { xdotool search --name '^Tamvisk Setup$' 2>/dev/null | awk 'NR == 1' || true; }
+dialog_viewable() { local id; id=$(dialog_id); [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; }
+dialog_gone() { [ -z "$(dialog_id)" ]; }
+
+dialog_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(dialog_id)" ]; }
+
+# The setup dialog comes first; Enter in it starts the show full screen. The key is typed as a
+# user would (XTEST) into the focused dialog: `xdotool key --window` can lose the key release
+# when the window goes away on the press, which leaves Return held down for every later window.
+accept_setup_dialog() {
+    wait_for 60 dialog_viewable || fail "no setup dialog appeared"
+    xdotool windowactivate --sync "$(dialog_id)" 2>/dev/null || true
+    wait_for 60 dialog_has_focus || fail "the setup dialog did not take the keyboard focus"
+    xdotool key Return
+    wait_for 60 dialog_gone || fail "the setup dialog did not take Enter"
+}
 
 # Starts the show, checks that it covers the screen and presents, then ends it with $1:
 # "close" (the window manager's close request) or a signal name.
 run_show() {
-    local ending=$1 size_before pid status
+    local ending=$1 size_before pid status id
     size_before=$(screen_size)
     "$exe" >"$work/out.txt" 2>&1 &
     pid=$!
+    show_pid=$pid
+    accept_setup_dialog
     wait_for 60 covers_screen || {
-        xwininfo -id "$(window_id)" >&2 || true
+        id=$(window_id); [ -z "$id" ] || xwininfo -id "$id" >&2 || true
         fail "$ending: no full-screen Tamvisk window on $size_before"
     }
-    wait_for 60 screen_is_black || fail "$ending: the show's frames never replaced the grey desktop"
+    wait_for 60 screen_shows_picture || fail "$ending: the show's frames never replaced the grey desktop"
     cp "$work/shot.png" "$work/show-$size_before.png"
     case $ending in
         close) wmctrl -c Tamvisk ;;
@@ -124,5 +158,5 @@ on_fresh_desktop 800x600 close
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$exe" >"$work/out.txt" 2>&1 || status=$?
 [ "$status" = 1 ] || fail "without a display: exit status $status"
-grep -q "window could not be opened" "$work/out.txt" || { cat "$work/out.txt" >&2; fail "no message without a display"; }
-echo "ok: without a display, status 1 and: $(grep 'could not be opened' "$work/out.txt")"
+grep -q "no display can be reached" "$work/out.txt" || { cat "$work/out.txt" >&2; fail "no message without a display"; }
+echo "ok: without a display, status 1 and: $(grep 'no display can be reached' "$work/out.txt")"

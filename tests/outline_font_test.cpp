@@ -1,0 +1,230 @@
+// The outline font over the real platform layer (fontconfig, FreeType, the GLU tessellator) in a
+// real Mesa context: the glyph lists as solids, and draw_text's formatting, list base and matrix.
+// Geometry is read back through GL feedback under an orthographic view of one unit per pixel
+// (window x = x + 100, window y = y + 300, depth = (1 - z) / 2), so em units can be read off.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gfx/display_window.h"
+#include "gfx/outline_font.h"
+#include "platform/win32/win32.h"
+#include "tests/support/gl_feedback.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+class OutlineFontTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        context = new GlTestContext;
+        if (!context->ok()) return;
+        device_context = GetDC(nullptr);
+        create_outline_font();
+    }
+    static void TearDownTestSuite() {
+        if (context->ok()) delete_outline_font();
+        delete context;
+        context = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(context->ok());
+        glViewport(0, 0, 800, 600);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-100, 700, -300, 300, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glListBase(0);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_TEXTURE_2D);
+    }
+    static float x_translation() {
+        GLfloat m[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        return m[12];
+    }
+    static std::vector<GLfloat> modelview() {
+        std::vector<GLfloat> m(16);
+        glGetFloatv(GL_MODELVIEW_MATRIX, m.data());
+        return m;
+    }
+    // One glyph's list called on its own, as draw_text calls it.
+    static Feedback glyph(int code) {
+        return capture_feedback([code] { glCallList(outline_font.list_base + code); });
+    }
+    static GlTestContext* context;
+};
+GlTestContext* OutlineFontTest::context = nullptr;
+
+float em_x(const FeedbackVertex& v) { return v.x - 100; }
+float em_z(const FeedbackVertex& v) { return 1 - 2 * v.z; }
+
+// Positive when the polygon runs counter-clockwise on the screen.
+double signed_area(const std::vector<FeedbackVertex>& polygon) {
+    double twice = 0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const FeedbackVertex& a = polygon[i];
+        const FeedbackVertex& b = polygon[(i + 1) % polygon.size()];
+        twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    return twice / 2;
+}
+
+}  // namespace
+
+TEST_F(OutlineFontTest, EveryCodeHasItsList) {
+    ASSERT_NE(outline_font.list_base, 0u);
+    ASSERT_NE(outline_font.font, nullptr);
+    for (unsigned c = 0; c < 256; ++c) EXPECT_TRUE(glIsList(outline_font.list_base + c)) << "code " << c;
+}
+
+// Letters, a descender, accented Latin-1 and the Windows-1252 euro sign: each list draws a filled
+// solid between z = 0 and z = -0.001 whose faces cover the same area, the front face turned to
+// +z and the back face away from it, then moves the origin by the glyph's advance, which spans
+// its ink.
+TEST_F(OutlineFontTest, GlyphListIsAFilledSolidThenItsAdvance) {
+    for (int code : {int{'H'}, int{'o'}, int{'g'}, int{'%'}, 0xE9, 0x80}) {
+        SCOPED_TRACE(testing::Message() << "code " << int(code));
+        glLoadIdentity();
+        const Feedback drawn = glyph(code);
+        const float advance = x_translation();
+        ASSERT_FALSE(drawn.overflowed);
+        EXPECT_EQ(drawn.lines, 0);
+        ASSERT_FALSE(drawn.polygons.empty());
+        double front = 0, back = 0;
+        float left = 1e9f, right = -1e9f;
+        for (const auto& polygon : drawn.polygons) {
+            bool all_front = true, all_back = true;
+            for (const FeedbackVertex& v : polygon) {
+                const float z = em_z(v);
+                EXPECT_TRUE(std::fabs(z) < 1e-5f || std::fabs(z + 0.001f) < 1e-5f) << "z " << z;
+                all_front = all_front && std::fabs(z) < 1e-5f;
+                all_back = all_back && std::fabs(z + 0.001f) < 1e-5f;
+                left = std::min(left, em_x(v));
+                right = std::max(right, em_x(v));
+            }
+            // Looking down -z: the front face runs counter-clockwise, the back face clockwise.
+            if (all_front) front += signed_area(polygon);
+            if (all_back) back -= signed_area(polygon);
+        }
+        EXPECT_GT(front, 0.02);  // square ems: ink of a letter at one unit per em
+        EXPECT_NEAR(back, front, front * 1e-4);
+        EXPECT_GT(advance, 0.3f);
+        EXPECT_LT(advance, 1.2f);
+        EXPECT_GE(left, -1e-3f);
+        EXPECT_LE(right, advance + 1e-3f);
+        EXPECT_GT(right - left, advance * 0.5f);
+    }
+}
+
+// Control codes and the codes Windows-1252 leaves undefined draw nothing and do not advance.
+TEST_F(OutlineFontTest, CodesWithoutACharacterDrawNothing) {
+    for (int code : {0x01, 0x0A, 0x1F, 0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+        glLoadIdentity();
+        const Feedback drawn = glyph(code);
+        EXPECT_TRUE(drawn.polygons.empty()) << "code " << int(code);
+        EXPECT_EQ(x_translation(), 0.0f) << "code " << int(code);
+    }
+}
+
+// Non-zero winding: the counter of an O stays empty, so its middle row crosses two strokes.
+TEST_F(OutlineFontTest, CountersStayOpen) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 800, 0, 600, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(100, 100, 0);
+    glScalef(400, 400, 1);  // one em = 400 pixels
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    glCallList(outline_font.list_base + 'O');
+    const std::vector<std::uint8_t> frame = context->read_rgb();
+    // The O stands on the baseline (window row 100) and is about 0.73 em tall.
+    const int row = 599 - (100 + 146);
+    int runs = 0;
+    bool lit_before = false;
+    for (int x = 0; x < 800; ++x) {
+        const bool lit = frame[(static_cast<size_t>(row) * 800 + x) * 3] > 128;
+        if (lit && !lit_before) ++runs;
+        lit_before = lit;
+    }
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(OutlineFontTest, NullOrEmptyTextDrawsNothingAndKeepsTheMatrix) {
+    for (const char* format : {static_cast<const char*>(nullptr), ""}) {
+        glLoadIdentity();
+        glTranslatef(3, 2, 1);
+        const std::vector<GLfloat> before = modelview();
+        const Feedback drawn = capture_feedback([format] { draw_text(format); });
+        EXPECT_TRUE(drawn.raw.empty()) << (format ? "empty" : "null");
+        EXPECT_EQ(modelview(), before) << (format ? "empty" : "null");
+    }
+}
+
+TEST_F(OutlineFontTest, ListBaseInForceBeforeIsInForceAfter) {
+    for (GLint base : {0, 7, 4096}) {
+        glListBase(base);
+        draw_text("Ab%d", 1);
+        GLint after = -1;
+        glGetIntegerv(GL_LIST_BASE, &after);
+        EXPECT_EQ(after, base);
+    }
+}
+
+TEST_F(OutlineFontTest, SecondCallDrawsAfterTheFirst) {
+    const Feedback together = capture_feedback([] { draw_text("Tamvisk"); });
+    const std::vector<GLfloat> end_together = modelview();
+    glLoadIdentity();
+    const Feedback in_two = capture_feedback([] {
+        draw_text("Tam");
+        draw_text("%s", "visk");
+    });
+    ASSERT_FALSE(together.raw.empty());
+    EXPECT_EQ(in_two.raw, together.raw);
+    EXPECT_EQ(modelview(), end_together);
+}
+
+// draw_text formats as printf does; the bytes that come out are the lists that are called.
+TEST_F(OutlineFontTest, FormatsAsPrintf) {
+    const Feedback formatted = capture_feedback([] { draw_text("%d%% %s", 50, "off"); });
+    glLoadIdentity();
+    const Feedback direct = capture_feedback([] {
+        glListBase(outline_font.list_base);
+        glCallLists(7, GL_UNSIGNED_BYTE, "50% off");
+        glListBase(0);
+    });
+    ASSERT_FALSE(direct.raw.empty());
+    EXPECT_EQ(formatted.raw, direct.raw);
+}
+
+// 300 characters, as an argument and as the format itself: the first 255 are drawn.
+TEST_F(OutlineFontTest, TextBeyond255CharactersIsCut) {
+    glyph('x');
+    const float advance = x_translation();
+    glLoadIdentity();
+    const size_t polygons_per_x = glyph('x').polygons.size();
+    const std::string long_text(300, 'x');
+    for (bool as_format : {false, true}) {
+        SCOPED_TRACE(as_format ? "as the format" : "as an argument");
+        glLoadIdentity();
+        const Feedback drawn = capture_feedback([&] {
+            if (as_format)
+                draw_text(long_text.c_str());
+            else
+                draw_text("%s", long_text.c_str());
+        });
+        ASSERT_FALSE(drawn.overflowed);
+        EXPECT_EQ(drawn.polygons.size(), 255 * polygons_per_x);
+        EXPECT_NEAR(x_translation(), 255 * advance, 0.01f);
+    }
+}
