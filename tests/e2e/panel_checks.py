@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""Checks for the panel end-to-end test, each printing one line and exiting 0 when it holds.
+
+  panel_checks.py steady A.png B.png X0 Y0 X1 Y1
+      the box (X0..X1, Y0..Y1) is the same in both screenshots (the panel has stopped moving)
+  panel_checks.py glow BASE.png SHOT.png X Y [TOLERANCE]
+      SHOT adds a green glow centred near (X, Y) to BASE: the 9 x 9 pixels there brightened,
+      green well above red, and the brightening centred within TOLERANCE pixels (3) of (X, Y);
+      a glow cut by the screen's edge has its centre of mass moved inwards
+  panel_checks.py help BASE.png SHOT.png RESOURCES
+      SHOT is the help sheet over BASE dimmed: the sheet's lettering white, everything else
+      at about half the brightness it has in BASE
+  panel_checks.py audio CAPTURE.raw FRAME REFERENCE.wav OTHER.wav
+      the 2 seconds of captured output (44100 Hz stereo float32) from FRAME on are a passage of
+      REFERENCE (normalised correlation above 0.9 at the best offset) and not of OTHER (below
+      0.7: the bundled tracks share some material, so a passage can half match another track)
+"""
+import sys
+import wave
+
+import numpy
+from PIL import Image
+
+
+def picture(path):
+    return numpy.asarray(Image.open(path).convert("RGB"), dtype=numpy.float32)
+
+
+def steady(a, b, x0, y0, x1, y1):
+    box = numpy.s_[y0:y1 + 1, x0:x1 + 1]
+    change = float(numpy.abs(picture(a)[box] - picture(b)[box]).mean())
+    print(f"mean change {change:.2f}")
+    return change < 1.0
+
+
+def glow(base_path, shot_path, x, y, tolerance):
+    added = picture(shot_path) - picture(base_path)
+    core = added[max(y - 4, 0):y + 5, max(x - 4, 0):x + 5]
+    red, green = float(core[..., 0].mean()), float(core[..., 1].mean())
+    # Where the brightening lies: the centre of mass of the green added around (x, y).
+    top, left = max(y - 20, 0), max(x - 20, 0)
+    around = numpy.clip(added[top:y + 21, left:x + 21, 1], 0, None)
+    around[around < 10] = 0
+    total = float(around.sum())
+    if total == 0:
+        print("nothing added")
+        return False
+    rows, cols = numpy.indices(around.shape)
+    cx = left + float((cols * around).sum()) / total
+    cy = top + float((rows * around).sum()) / total
+    print(f"added red {red:.1f} green {green:.1f}, centred at ({cx:.1f}, {cy:.1f})")
+    return green > 25 and green > red + 10 and abs(cx - x) < tolerance and abs(cy - y) < tolerance
+
+
+def help_sheet(base_path, shot_path, resources):
+    base, shot = picture(base_path), picture(shot_path)
+    sheet = picture(f"{resources}/208-help_screen.jpg")
+    mask = picture(f"{resources}/210-help_mask.jpg")
+    lettering = (mask.mean(axis=2) < 20) & (sheet.mean(axis=2) > 235)
+    scene = (mask.mean(axis=2) > 235) & (sheet.mean(axis=2) < 20)
+    letters = float(shot[lettering].mean())
+    ratio = float(shot[scene].mean() / base[scene].mean())
+    print(f"lettering {letters:.0f} of 255, scene at {ratio:.2f} of its brightness")
+    return letters > 170 and 0.4 < ratio < 0.6
+
+
+def mono(samples):
+    return samples.reshape(-1, 2).mean(axis=1)
+
+
+def read_wav(path):
+    with wave.open(path) as w:
+        assert w.getsampwidth() == 2 and w.getnchannels() == 2 and w.getframerate() == 44100, path
+        data = numpy.frombuffer(w.readframes(w.getnframes()), dtype="<i2")
+    return mono(data.astype(numpy.float64) / 32768)
+
+
+def best_match(window, reference):
+    """Normalised correlation of window with every passage of reference; the best, and where."""
+    n, size = len(window), 1
+    while size < len(reference) + n:
+        size *= 2
+    products = numpy.fft.irfft(numpy.fft.rfft(reference, size) * numpy.conj(numpy.fft.rfft(window, size)), size)
+    products = products[:len(reference) - n + 1]
+    energy = numpy.concatenate(([0.0], numpy.cumsum(reference ** 2)))
+    norms = numpy.sqrt((energy[n:] - energy[:-n]) * float((window ** 2).sum())) + 1e-12
+    scores = products / norms
+    best = int(numpy.argmax(scores))
+    return float(scores[best]), best
+
+
+def audio(capture_path, frame, reference_path, other_path):
+    captured = mono(numpy.fromfile(capture_path, dtype="<f4").astype(numpy.float64))
+    window = captured[frame:frame + 2 * 44100]
+    if len(window) < 2 * 44100 or float(numpy.abs(window).max()) < 1e-3:
+        print("no sound captured there")
+        return False
+    score, offset = best_match(window, read_wav(reference_path))
+    other, _ = best_match(window, read_wav(other_path))
+    print(f"matches {reference_path.split('/')[-1]} at {offset / 44100:.2f} s with {score:.3f}, "
+          f"the other track with {other:.3f}")
+    return score > 0.9 and other < 0.7
+
+
+command, args = sys.argv[1], sys.argv[2:]
+if command == "steady":
+    ok = steady(args[0], args[1], *map(int, args[2:6]))
+elif command == "glow":
+    ok = glow(args[0], args[1], int(args[2]), int(args[3]), float(args[4]) if len(args) > 4 else 3)
+elif command == "help":
+    ok = help_sheet(*args[:3])
+elif command == "audio":
+    ok = audio(args[0], int(args[1]), args[2], args[3])
+else:
+    sys.exit(f"unknown check {command}")
+sys.exit(0 if ok else 1)
