@@ -59,7 +59,7 @@ wait_for() {
 
 shot() { import -window root "$work/$1.png" 2>/dev/null; }
 # Our own window, by process: another desktop's programs never get in the way.
-window_id() { xdotool search --pid "$pid" --name '^Tamvisk$' 2>/dev/null | awk 'NR == 1' || true; }
+window_id() { xdotool search --all --pid "$pid" --name '^Tamvisk$' 2>/dev/null | awk 'NR == 1' || true; }
 running() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
 
 # The show's window covers the screen in full-screen state.
@@ -79,9 +79,15 @@ covers_screen() {
 shows_main_scene() {
     running
     local dialog
-    # Accept the setup dialog as it comes, for a full-screen start.
-    dialog=$(xdotool search --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true)
-    if [ -n "$dialog" ]; then xdotool key --window "$dialog" Return 2>/dev/null || true; return 1; fi
+    # Accept the setup dialog as it comes, for a full-screen start: Return typed into the
+    # focused dialog as a user would (a key sent to a window can lose its release when the
+    # dialog goes away on the press, leaving Return held down).
+    dialog=$(xdotool search --all --pid "$pid" --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true)
+    if [ -n "$dialog" ]; then
+        timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && xdotool key Return
+        return 1
+    fi
     covers_screen && shot scene || return 1
     [ "$(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/scene.png" "$root/resources")" = main ]
 }
@@ -92,7 +98,7 @@ start_show() {
     pid=$!
     # The intro runs over the first 10.3 % of the first track; keys wait for its end.
     wait_for 180 shows_main_scene || {
-        xwininfo -id "${id:-root}" >&2 2>/dev/null || true
+        [ -n "$id" ] && { xwininfo -id "$id" >&2 2>/dev/null || true; }
         fail "the main scene never came (window ${id:-none}, seen as $(/usr/bin/python3 \
             "$root/tests/e2e/classify_frame.py" "$work/scene.png" "$root/resources" 2>&1))"
     }
