@@ -72,7 +72,7 @@ start_program() {
     pid=$!
     wait_for 60 dialog_viewable || fail "run $run: no \"Tamvisk Setup\" dialog appeared"
     dialog=$(dialog_id)
-    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
     wait_for 30 dialog_has_focus || fail "run $run: the dialog never took the keyboard focus"
 }
 dialog_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]; }
@@ -202,7 +202,7 @@ check_repaints() {
     xdotool windowmove --sync "$cover" 500 500
     wait_for 30 painted_as_before || { kill "$viewer"; fail "after 40 moves of another window over it the dialog looks different"; }
     kill "$viewer"; wait "$viewer" 2>/dev/null || true
-    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
     wait_for 30 dialog_has_focus || fail "the dialog did not take the focus back"
     echo "ok: 40 moves of another window over the dialog, painted as before"
 }

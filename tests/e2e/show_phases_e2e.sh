@@ -33,7 +33,7 @@ while [ "$SECONDS" -lt "$deadline" ]; do
     # release when the dialog goes away on the press, leaving Return held down).
     dialog=$(xdotool search --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true)
     if [ -n "$dialog" ]; then
-        xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+        timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
         [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && xdotool key Return
         sleep 0.2
         continue

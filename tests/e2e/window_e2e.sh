@@ -77,7 +77,7 @@ dialog_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(dialog_id)" 
 # when the window goes away on the press, which leaves Return held down for every later window.
 accept_setup_dialog() {
     wait_for 60 dialog_viewable || fail "no setup dialog appeared"
-    xdotool windowactivate --sync "$(dialog_id)" 2>/dev/null || true
+    timeout 10 xdotool windowactivate --sync "$(dialog_id)" 2>/dev/null || true
     wait_for 60 dialog_has_focus || fail "the setup dialog did not take the keyboard focus"
     xdotool key Return
     wait_for 60 dialog_gone || fail "the setup dialog did not take Enter"
