@@ -17,14 +17,7 @@ cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; cat "$work/out.txt" >&2 || true; exit 1; }
 
-wait_for() {
-    local seconds=$1; shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
+. "$root/tests/e2e/lib.sh"
 
 cd "$work"  # no music/ folder here
 SDL_AUDIODRIVER=dummy "$exe" >"$work/out.txt" 2>&1 &

@@ -47,15 +47,7 @@ fail() {
 }
 checks() { /usr/bin/python3 "$root/tests/e2e/panel_checks.py" "$@"; }
 
-# Polls a command for up to $1 seconds.
-wait_for() {
-    local seconds=$1; shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
+. "$root/tests/e2e/lib.sh"
 
 shot() { import -window root "$work/$1.png" 2>/dev/null; }
 # Our own window, by process: another desktop's programs never get in the way.

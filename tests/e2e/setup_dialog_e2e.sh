@@ -38,14 +38,7 @@ fail() {
 # wait for a click).
 describe_window() { [ -n "$1" ] && xwininfo -id "$1" >&2 || true; }
 
-wait_for() {
-    local seconds=$1; shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
+. "$root/tests/e2e/lib.sh"
 
 screen_size() { xdpyinfo | awk '/dimensions:/ && !seen { print $2; seen = 1 }'; }
 dialog_id() { xdotool search --name '^Tamvisk Setup$' 2>/dev/null | awk 'NR == 1' || true; }

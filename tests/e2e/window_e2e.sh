@@ -24,15 +24,7 @@ fail() {
     exit 1
 }
 
-# Polls `condition` (a shell command) for up to $1 seconds.
-wait_for() {
-    local seconds=$1; shift
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
+. "$root/tests/e2e/lib.sh"
 
 screen_size() { xdpyinfo | awk '/dimensions:/ && !seen { print $2; seen = 1 }'; }
 
