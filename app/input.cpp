@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "audio/player.h"
 #include "show/control_panel.h"
 
@@ -30,13 +30,13 @@ void hide_help(HWND) {
     if (show.help_visible) show.help_visible = false;
 }
 
-void raise_panel(HWND) { show.panel_offset = static_cast<float>(show.panel_offset + panel_nudge); }
-void lower_panel(HWND) { show.panel_offset = static_cast<float>(show.panel_offset - panel_nudge); }
-void next_track(HWND) { play_next(); }
+void raise_panel(HWND) { step_float(show.panel_offset, panel_nudge); }
+void lower_panel(HWND) { step_float(show.panel_offset, -panel_nudge); }
+void next_track(HWND) { player::play_next(); }
 void pause_output(HWND) { player::pause(); }
-void stop_output(HWND) { stop(); }
-void resume_output(HWND) { resume(); }
-void previous_track(HWND) { play_previous(); }
+void stop_output(HWND) { player::stop(); }
+void resume_output(HWND) { player::resume(); }
+void previous_track(HWND) { player::play_previous(); }
 void show_help(HWND) { show.help_visible = true; }
 
 // Letters are matched by virtual-key code, so Shift and Caps Lock make no difference.

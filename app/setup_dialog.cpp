@@ -5,7 +5,7 @@
 // the banner the dialog works the same.
 #include "app/setup_dialog.h"
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 
 static const int fullscreen_box = 1001;
 

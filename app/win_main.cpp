@@ -4,8 +4,9 @@
 #include "app/win_main.h"
 
 #include "app/frame_pacer.h"
+#include "app/input.h"
 #include "app/setup_dialog.h"
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
 #include "gfx/display_window.h"
@@ -14,6 +15,30 @@
 #include "show/frame_composer.h"
 #include "show/glow_sprite.h"
 #include "show/particle_streams.h"
+
+namespace {
+
+// Releases, newest first, what start-up made: the stream and the sound output, the font's
+// display lists, the window with its GL context (its WM_DESTROY restores the desktop mode), and
+// the display mode. Nothing is then left for the libraries' exit handlers to tear down under a
+// live GL context. Safe to call whatever start-up reached, and more than once.
+void release_show() {
+    player::shut_down_player();
+    BASS_Free();
+    if (IsWindow(show.main_window)) delete_outline_font();
+    DestroyWindow(show.main_window);
+    restore_desktop_mode();
+}
+
+// The one way out of a start-up that cannot go on: everything made so far released, the user
+// told why in a message box, status 1.
+int fail_start_up(const char* message) {
+    release_show();
+    MessageBoxA(nullptr, message, "Tamvisk", MB_OK | MB_ICONERROR);
+    return 1;
+}
+
+}  // namespace
 
 MSG run_main_loop() {
     MSG message;
@@ -27,8 +52,8 @@ MSG run_main_loop() {
         compose_frame();
         SwapBuffers(device_context);
         if (!show.intro_active) ShowCursor(TRUE);
-        sample_progress();
-        sample_spectrum();
+        player::sample_progress();
+        player::sample_spectrum();
         frame_pacer.wait(100.0);
     }
 }
@@ -40,6 +65,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
 
     WNDCLASSA window_class = {};
     window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+    input_message_handler = handle_input_message;
     window_class.lpfnWndProc = main_window_proc;
     window_class.hInstance = instance;
     window_class.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(105));
@@ -50,13 +76,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
 
     show.main_window =
         open_display_window(800, 600, 32, instance, "klasa_okna", "Tamvisk", show.windowed);
-    if (!show.main_window) {
-        // Without a window nothing can be drawn and no input can end the show: say so and stop.
-        restore_desktop_mode();
-        MessageBoxA(nullptr, "The show's 800 x 600 window could not be opened, so Tamvisk cannot run.",
-                    "Tamvisk", MB_OK | MB_ICONERROR);
-        return 1;
-    }
+    // Without a window nothing can be drawn and no input can end the show.
+    if (!show.main_window)
+        return fail_start_up("The show's 800 x 600 window could not be opened, so Tamvisk cannot run.");
     ShowCursor(FALSE);
 
     create_outline_font();
@@ -64,15 +86,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     button_glow.set_texture(glow_sprite);
     particle_glow.set_texture(particle_sprite);
     read_playlist();
+    // Without a track there is nothing to play and nothing for the show to follow.
     const std::string no_music = describe_empty_playlist();
-    if (!no_music.empty()) {
-        // Without a track there is nothing to play and nothing for the show to follow.
-        restore_desktop_mode();
-        MessageBoxA(nullptr, no_music.c_str(), "Tamvisk", MB_OK | MB_ICONERROR);
-        return 1;
-    }
+    if (!no_music.empty()) return fail_start_up(no_music.c_str());
     build_particle_paths();
-    start_current_track();
+    player::start_current_track();
 
     ShowWindow(show.main_window, SW_SHOW);
     UpdateWindow(show.main_window);
@@ -81,9 +99,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
 
     const MSG quit = run_main_loop();
 
-    shut_down_player();
+    release_show();
     delete gl_window;
     gl_window = nullptr;
-    delete_outline_font();
     return static_cast<int>(quit.wParam);
 }

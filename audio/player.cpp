@@ -3,7 +3,7 @@
 // no path is looked up outside the list and the stream stays 0 (start-up reports the empty list).
 #include "audio/player.h"
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "audio/playlist.h"
 #include "platform/sound/bass.h"
 
@@ -14,6 +14,8 @@ int track_count() {
 }
 
 }  // namespace
+
+namespace player {
 
 void start_current_track() {
     BASS_Init(-1, 44100, 0, show.main_window);
@@ -48,7 +50,7 @@ void play_next() {
     show.panel_hidden = false;
 }
 
-void player::pause() {
+void pause() {
     BASS_Pause();
 }
 
@@ -84,3 +86,5 @@ void shut_down_player() {
     BASS_Stop();
     BASS_StreamFree(show.stream);
 }
+
+}  // namespace player

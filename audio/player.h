@@ -3,19 +3,19 @@
 // Plain operations over ShowState fields; no state of its own.
 #pragma once
 
+// Every operation lives in namespace `player`: POSIX declares a global pause() in <unistd.h>
+// (suspend until a signal), which every test and much of the system library pull in, so the
+// player's operations are always called by their full name, player::pause(), player::play_next().
+namespace player {
 void start_current_track();    // opens and plays the track at track_index
 void restart_current_track();  // the current track again from its start
 void play_previous();          // the previous track, wrapping to the last
 void play_next();              // the next track, wrapping to the first
-// POSIX declares a global pause() in <unistd.h> (suspend until a signal), which every test and
-// much of the system library pull in; the player's pause lives in a namespace so that the two
-// can never be confused: call it as player::pause().
-namespace player {
 void pause();                  // pauses the output
-}
 void stop();                   // stops the output and remembers it in `stopped`
 void resume();                 // restarts the track if stopped, else continues the output
 void sample_progress();        // progress_percent from the stream's file position
 void sample_spectrum();        // spectrum from the stream's FFT
 void advance_at_track_end();   // play_next once the track has played to its end
 void shut_down_player();       // stops the output and frees the stream
+}  // namespace player

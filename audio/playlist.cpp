@@ -18,7 +18,6 @@ const char* const playlist_folder = "music/";
 const char* const playlist_file = "music.cfg";
 
 std::ifstream playlist_stream;
-std::string empty_reason;  // why the file gave no track, for describe_empty_playlist
 
 // One character as a text-mode stream delivers it: CR LF arrives as a single '\n'.
 // Returns EOF at the end of the file.
@@ -41,10 +40,10 @@ std::string read_field(char delimiter) {
 
 void read_playlist() {
     std::string name = std::string(playlist_folder) + playlist_file;
-    empty_reason.clear();
+    playlist.problem.clear();
     playlist_stream.open(name, std::ios::in | std::ios::binary);
     if (!playlist_stream.is_open()) {
-        empty_reason = std::string("could not be opened (") + std::strerror(errno) + ")";
+        playlist.problem = std::string("could not be opened (") + std::strerror(errno) + ")";
         std::fprintf(stderr, "%s: cannot be opened: %s\n", name.c_str(), std::strerror(errno));
         return;
     }
@@ -52,7 +51,7 @@ void read_playlist() {
     playlist_stream >> count;
     if (playlist_stream.fail()) {
         bool too_large = count == INT_MAX || count == INT_MIN;
-        empty_reason = too_large ? "has a track count that is out of range"
+        playlist.problem = too_large ? "has a track count that is out of range"
                                  : "does not begin with a track count";
         std::fprintf(stderr, "%s: %s\n", name.c_str(),
                      too_large ? "the track count is out of range"
@@ -71,19 +70,19 @@ void read_playlist() {
                          "%s: the file ends before entry %d of %d is complete (a name and a "
                          "title, each closed by \"@\"); %d entries are used\n",
                          name.c_str(), i + 1, count, i);
-            if (i == 0) empty_reason = "ends before its first entry is complete";
+            if (i == 0) playlist.problem = "ends before its first entry is complete";
             break;
         }
         playlist.paths.push_back(path);
         playlist.titles.push_back(title);
     }
-    if (count <= 0) empty_reason = "lists no tracks (its track count is " + std::to_string(count) + ")";
+    if (count <= 0) playlist.problem = "lists no tracks (its track count is " + std::to_string(count) + ")";
     playlist_stream.close();
 }
 
 std::string describe_empty_playlist() {
     if (!playlist.paths.empty()) return "";
-    std::string reason = empty_reason.empty() ? "was not read" : empty_reason;
+    std::string reason = playlist.problem.empty() ? "was not read" : playlist.problem;
     return "Tamvisk has no music to play: " + std::string(playlist_folder) + playlist_file + " " +
            reason + ".";
 }

@@ -8,13 +8,14 @@
 struct Playlist {
     std::vector<std::string> paths;   // "music/" + file name of each entry, in file order
     std::vector<std::string> titles;  // the title of each entry; same length and order as paths
+    std::string problem;              // why the file gave no track ("" when read as it is)
 };
 
 extern Playlist playlist;
 
 // Fills `playlist` from "music/music.cfg". A missing or unreadable file, a count that is not a
 // number and a file that ends before the count is complete each get one line on standard error;
-// the entries read completely before that point are kept.
+// the entries read completely before that point are kept, and `problem` says why when none was.
 void read_playlist();
 
 // Reads from the playlist stream up to and including `delimiter`; returns what came before it,
@@ -22,5 +23,5 @@ void read_playlist();
 std::string read_field(char delimiter);
 
 // Empty when the playlist holds a track; otherwise a sentence for the user saying that there is
-// nothing to play and why "music/music.cfg" gave no track.
+// nothing to play and why "music/music.cfg" gave no track (from `playlist.problem`).
 std::string describe_empty_playlist();

@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "bench/bench_gl_context.h"
 #include "gfx/texture_loader.h"
 #include "show/frame_composer.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
 
@@ -60,7 +60,7 @@ void set_up_playlist() {
                       bench_tone("b.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100),
                       bench_tone("c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000)};
     playlist.titles = {"A", "B", "C"};
-    start_current_track();
+    player::start_current_track();
 }
 
 using Clock = std::chrono::steady_clock;
@@ -79,7 +79,7 @@ void BM_FrameSampling(benchmark::State& state) {
     set_up_playlist();
     // Wait until the stream has been heard, so the spectrum is really computed.
     while (show.progress_percent <= 0) {
-        sample_progress();
+        player::sample_progress();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     float* in = fftwf_alloc_real(2048);
@@ -92,8 +92,8 @@ void BM_FrameSampling(benchmark::State& state) {
         fftwf_execute(plan);
         benchmark::DoNotOptimize(out);
         auto t1 = Clock::now();
-        sample_progress();
-        sample_spectrum();
+        player::sample_progress();
+        player::sample_spectrum();
         benchmark::DoNotOptimize(show.spectrum);
         work += Clock::now() - t1;
         floor += t1 - t0;
@@ -117,7 +117,7 @@ void BM_TrackChange(benchmark::State& state) {
         SNDFILE* file = sf_open(playlist.paths[next++ % 3].c_str(), SFM_READ, &info);
         sf_close(file);
         auto t1 = Clock::now();
-        play_next();
+        player::play_next();
         work += Clock::now() - t1;
         floor += t1 - t0;
     }

@@ -15,7 +15,7 @@
 
 #include "bench/bench_gl_context.h"
 #include "gfx/texture_loader.h"
-#include "platform/win32/win32.h"
+#include "platform/win32/win32_internal.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The show's display mode, window, window procedure and GL context, and the GL view operations.
-// Depends on platform/win32, platform/wgl, GL/GLU, the show state and the input handler.
+// Depends on platform/win32, platform/wgl, GL/GLU and the show state; the input messages go to
+// the handler start-up installs, so this layer knows nothing of the commands.
 // Results of Win32 and GL calls are not tested: a failed mode switch leaves an 800 x 600 pop-up,
 // a failed context leaves a window that shows nothing while sound and input go on.
 #include "gfx/display_window.h"
 
-#include "app/input.h"
-#include "app/show_state.h"
+#include "state/show_state.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -18,6 +18,7 @@ DEVMODEA saved_display_mode = {};
 HDC device_context = nullptr;
 HGLRC gl_context = nullptr;
 PIXELFORMATDESCRIPTOR pixel_format_descriptor = {};
+WNDPROC input_message_handler = nullptr;
 
 LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
@@ -51,7 +52,7 @@ LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        return handle_input_message(window, message, wparam, lparam);
+        return input_message_handler ? input_message_handler(window, message, wparam, lparam) : 0;
     default:
         return DefWindowProcA(window, message, wparam, lparam);
     }

@@ -1,14 +1,12 @@
 // TextureLoader: embedded JPEG pictures -> scratch file -> libjpeg -> mipmapped RGB textures.
 // Each picture goes through a file of its own, created exclusively under a unique name in the
 // temporary folder, so a file the loader did not make is never opened, overwritten or deleted.
+// A picture that cannot be loaded is said on standard error, naming it and the reason.
 #include "gfx/texture_loader.h"
 
 #include <GL/glu.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <jpeglib.h>
 
@@ -32,59 +30,68 @@ TextureSlot glow_sprite = 0;
 TextureSlot particle_sprite = 0;
 
 const EmbeddedImage embedded_images[embedded_image_count] = {
-    {201, &intro_picture},
-    {202, &caption_a},
-    {203, &caption_a_mask},
-    {204, &caption_b},
-    {205, &caption_b_mask},
-    {206, &background},
-    {207, &panel},
-    {208, &help_screen},
-    {209, &panel_mask},
-    {210, &help_mask},
-    {211, &white_square},
-    {212, &black_square},
-    {213, &exit_image},
-    {214, &exit_mask},
-    {215, &glow_sprite},
-    {216, &particle_sprite},
+    {201, &intro_picture, "intro_picture"},
+    {202, &caption_a, "caption_a"},
+    {203, &caption_a_mask, "caption_a_mask"},
+    {204, &caption_b, "caption_b"},
+    {205, &caption_b_mask, "caption_b_mask"},
+    {206, &background, "background"},
+    {207, &panel, "panel"},
+    {208, &help_screen, "help_screen"},
+    {209, &panel_mask, "panel_mask"},
+    {210, &help_mask, "help_mask"},
+    {211, &white_square, "white_square"},
+    {212, &black_square, "black_square"},
+    {213, &exit_image, "exit_image"},
+    {214, &exit_mask, "exit_mask"},
+    {215, &glow_sprite, "glow_sprite"},
+    {216, &particle_sprite, "particle_sprite"},
 };
 
+namespace {
+
+// Numbers for scratch names, different at every call; a name that is taken is passed over.
+UINT next_scratch_number() {
+    static UINT counter = 0;
+    UINT number = (GetTickCount() + ++counter) & 0xFFFFu;
+    return number == 0 ? 1 : number;
+}
+
+const int scratch_name_tries = 100;
+
+}  // namespace
+
 ScratchFile create_scratch_file() {
-    const char* folder = std::getenv("TMPDIR");
-    if (folder == nullptr || *folder == '\0') folder = "/tmp";
     ScratchFile file;
-    std::string name = std::string(folder) + "/tamvisk-XXXXXX";
-    // mkostemp opens with O_CREAT | O_EXCL and mode 0600: the name is new and the file ours.
-    int descriptor = mkostemp(name.data(), O_CLOEXEC);
-    if (descriptor < 0) return file;
-    file.path = name;
-    file.descriptor = descriptor;
+    char folder[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, folder) == 0) return file;
+    for (int i = 0; i < scratch_name_tries; ++i) {
+        char name[MAX_PATH];
+        if (GetTempFileNameA(folder, "tvk", next_scratch_number(), name) == 0) return file;
+        // CREATE_NEW fails on anything already at the name, a link included: the file is new.
+        HANDLE handle = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            file.path = name;
+            file.handle = handle;
+            return file;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
     return file;
 }
 
 bool write_blob_file(ScratchFile& file, const unsigned char* bytes, int length) {
-    if (file.descriptor < 0) return false;
-    std::FILE* stream = fdopen(file.descriptor, "wb");
-    if (stream == nullptr) {
-        close(file.descriptor);
-        file.descriptor = -1;
-        return false;
-    }
-    file.descriptor = -1;
-    bool written = true;
-    for (int i = 0; i < length; ++i) {
-        if (std::fputc(bytes[i], stream) == EOF) {
-            written = false;
-            break;
-        }
-    }
+    if (file.handle == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool complete = length <= 0 || WriteFile(file.handle, bytes, static_cast<DWORD>(length), &written, nullptr);
     // A short file would decode as a damaged picture, so a failed write or close is a failure.
-    if (std::fclose(stream) != 0) written = false;
-    return written;
+    if (!CloseHandle(file.handle)) complete = false;
+    file.handle = INVALID_HANDLE_VALUE;
+    return complete;
 }
 
-bool delete_file(const char* path) { return std::remove(path) == 0; }
+bool delete_file(const char* path) { return DeleteFileA(path) != FALSE; }
 
 std::optional<DecodedImage> read_jpeg_file(const char* path) {
     std::FILE* input = std::fopen(path, "rb");
@@ -142,17 +149,35 @@ bool load_texture(const char* path, TextureSlot& slot) {
 }
 
 void load_embedded_textures() {
+    char folder[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, folder) == 0) {
+        std::fprintf(stderr, "tamvisk: pictures: no temporary folder can be used ($TMPDIR, /tmp) "
+                     "for the scratch files, so none of the %d pictures can be loaded\n",
+                     embedded_image_count);
+        return;
+    }
     for (const EmbeddedImage& entry : embedded_images) {
-        EmbeddedBytes block = find_embedded_resource(entry.resource_id);
-        if (block.bytes == nullptr) {
-            std::fprintf(stderr, "tamvisk: picture %d is not built into the program; its "
-                         "texture stays empty\n", entry.resource_id);
+        HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(entry.resource_id), RT_RCDATA);
+        if (found == nullptr) {
+            std::fprintf(stderr, "tamvisk: picture %d (%s) is not built into the program; its "
+                         "texture stays empty\n", entry.resource_id, entry.name);
             continue;
         }
+        const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(nullptr, found)));
         ScratchFile scratch = create_scratch_file();
-        if (scratch.path.empty()) continue;
-        if (write_blob_file(scratch, block.bytes, static_cast<int>(block.size)))
-            load_texture(scratch.path.c_str(), *entry.slot);
+        if (scratch.path.empty()) {
+            std::fprintf(stderr, "tamvisk: picture %d (%s): no scratch file can be made in %s; its "
+                         "texture stays empty\n", entry.resource_id, entry.name, folder);
+            continue;
+        }
+        if (!write_blob_file(scratch, bytes, static_cast<int>(SizeofResource(nullptr, found))))
+            std::fprintf(stderr, "tamvisk: picture %d (%s): its scratch file %s could not be "
+                         "written (error %u); its texture stays empty\n", entry.resource_id,
+                         entry.name, scratch.path.c_str(), static_cast<unsigned>(GetLastError()));
+        else if (load_texture(scratch.path.c_str(), *entry.slot))
+            std::fprintf(stderr, "tamvisk: picture %d (%s): its scratch file %s could not be read "
+                         "back; its texture stays empty\n", entry.resource_id, entry.name,
+                         scratch.path.c_str());
         delete_file(scratch.path.c_str());
     }
 }

@@ -6,6 +6,8 @@
 
 #include <GL/gl.h>
 
+#include "platform/win32/win32.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ extern TextureSlot particle_sprite;
 struct EmbeddedImage {
     int resource_id;    // id of the whole JPEG file among the embedded resources (201..216)
     TextureSlot* slot;  // the slot it fills
+    const char* name;   // the slot's name, for messages
 };
 constexpr int embedded_image_count = 16;
 extern const EmbeddedImage embedded_images[embedded_image_count];  // in load order
@@ -49,17 +52,17 @@ struct DecodedImage {
 };
 
 // A scratch file made for one picture: a new file with a unique name in the temporary folder
-// ($TMPDIR, else /tmp), created exclusively and readable by us alone. Its bytes are written
-// through the descriptor it was created with, never by reopening the name.
+// (GetTempPathA: $TMPDIR, else /tmp), created exclusively and readable by us alone. Its bytes are
+// written through the handle it was created with, never by reopening the name.
 struct ScratchFile {
-    std::string path;     // empty when no file could be created
-    int descriptor = -1;  // open for writing until write_blob_file closes it
+    std::string path;                       // empty when no file could be created
+    HANDLE handle = INVALID_HANDLE_VALUE;   // open for writing until write_blob_file closes it
 };
 
 // Creates the scratch file; on failure the result has an empty path and no descriptor.
 ScratchFile create_scratch_file();
-// Writes length bytes into the scratch file and closes its descriptor; true when every byte
-// was written, false when there is no file or a write failed.
+// Writes length bytes into the scratch file in one go and closes its handle; true when every
+// byte was written, false when there is no file or a write failed.
 bool write_blob_file(ScratchFile& file, const unsigned char* bytes, int length);
 // Deletes the file; true when it was deleted.
 bool delete_file(const char* path);
@@ -73,5 +76,7 @@ void decode_jpeg(jpeg_decompress_struct* decompressor, DecodedImage& image);
 // slot then keeps its value. False on success.
 bool load_texture(const char* path, TextureSlot& slot);
 // The start-up sequence: every picture of embedded_images through a scratch file of its own
-// into its slot, in table order. Needs the GL context current.
+// into its slot, in table order. Needs the GL context current. A picture that cannot be loaded
+// gets one line on standard error naming it and the reason, and its slot stays 0; with no
+// usable temporary folder at all, one line says so for all of them.
 void load_embedded_textures();

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "audio/player.h"
 #include "gfx/display_window.h"
 #include "platform/win32/win32.h"
@@ -35,14 +35,12 @@ void minimise_show() {
     show.fullscreen_active = false;
 }
 
-void pause_output() { player::pause(); }
-
 const PanelButton exit_button = {0, 12, 590, 599, request_exit, -0.0787f, -0.0585f};
 const PanelButton minimise_button = {1, 10, 577, 583, minimise_show, -0.0787f, -0.056f};
-const PanelButton previous_button = {375, 385, 580, 595, play_previous, -0.0038f, -0.0573f};
-const PanelButton play_button = {390, 400, 580, 595, resume, -0.0011f, -0.0573f};
-const PanelButton pause_button = {402, 413, 580, 595, pause_output, 0.0018f, -0.0573f};
-const PanelButton next_button = {418, 428, 580, 595, play_next, 0.0046f, -0.0573f};
+const PanelButton previous_button = {375, 385, 580, 595, player::play_previous, -0.0038f, -0.0573f};
+const PanelButton play_button = {390, 400, 580, 595, player::resume, -0.0011f, -0.0573f};
+const PanelButton pause_button = {402, 413, 580, 595, player::pause, 0.0018f, -0.0573f};
+const PanelButton next_button = {418, 428, 580, 595, player::play_next, 0.0046f, -0.0573f};
 
 // The boxes do not overlap, so the two orders only fix which box is asked first.
 const PanelButton* const click_order[] = {&exit_button,  &minimise_button, &previous_button,
@@ -62,8 +60,6 @@ const int hide_after_frames = 2000;    // shown frames before the panel slides a
 bool contains(const PanelButton& button, int x, int y) {
     return x >= button.left && x <= button.right && y >= button.top && y <= button.bottom;
 }
-
-void step(float& value, double amount) { value = static_cast<float>(value + amount); }
 
 }  // namespace
 
@@ -89,11 +85,11 @@ void draw_button_glows(int x, int y) {
 void update_panel_slide() {
     if (!show.panel_hidden) {
         // Climbs back to rest from below; an offset raised above 0 by the Up key stays.
-        if (show.panel_offset < 0) step(show.panel_offset, slide_step);
+        if (show.panel_offset < 0) step_float(show.panel_offset, slide_step);
         if (++show.idle_frames > hide_after_frames) {
             show.panel_hidden = true;
             show.idle_frames = 0;
         }
     }
-    if (show.panel_hidden && show.panel_offset > hidden_floor) step(show.panel_offset, -slide_step);
+    if (show.panel_hidden && show.panel_offset > hidden_floor) step_float(show.panel_offset, -slide_step);
 }

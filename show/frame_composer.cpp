@@ -6,7 +6,7 @@
 
 #include <GL/gl.h>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "audio/player.h"
 #include "gfx/display_window.h"
 #include "gfx/texture_loader.h"
@@ -33,8 +33,6 @@ const double exit_roll_step = 0.003;
 const double exit_roll_end = 0.5;
 const double flash_step = 0.015;
 
-void step(float& value, double amount) { value = static_cast<float>(value + amount); }
-
 void grey(float level) { glColor3f(level, level, level); }
 void white() { glColor3f(1.0f, 1.0f, 1.0f); }
 
@@ -50,19 +48,19 @@ void draw_intro_phase() {
     grey(show.intro_picture_level);
     draw_screen_image(intro_picture);
     white();
-    if (show.intro_picture_level < 1) step(show.intro_picture_level, intro_picture_step);
+    if (show.intro_picture_level < 1) step_float(show.intro_picture_level, intro_picture_step);
 
     if (show.progress_percent > caption_a_start) {
         draw_caption(show.caption_a_level, show.caption_a_shift, caption_a, caption_a_mask);
-        if (show.caption_a_level < 1) step(show.caption_a_level, caption_step);
+        if (show.caption_a_level < 1) step_float(show.caption_a_level, caption_step);
     }
     if (show.progress_percent > caption_b_start) {
         draw_caption(show.caption_b_level, show.caption_b_shift, caption_b, caption_b_mask);
-        if (show.caption_b_level < 1) step(show.caption_b_level, caption_step);
+        if (show.caption_b_level < 1) step_float(show.caption_b_level, caption_step);
     }
     if (show.progress_percent > drift_start) {
-        step(show.caption_a_shift, caption_a_drift);
-        step(show.caption_b_shift, caption_b_drift);
+        step_float(show.caption_a_shift, caption_a_drift);
+        step_float(show.caption_b_shift, caption_b_drift);
     }
 }
 
@@ -84,7 +82,7 @@ void draw_exit_roll() {
     glTranslatef(0.0f, show.exit_shift, 0.0f);
     draw_flipped_masked_image(exit_image, exit_mask, 0.8f, 1.6f);
     if (show.exit_shift < exit_roll_end)
-        step(show.exit_shift, exit_roll_step);
+        step_float(show.exit_shift, exit_roll_step);
     else
         PostQuitMessage(0);
     glLoadIdentity();
@@ -95,7 +93,7 @@ void draw_flash() {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    step(show.flash_level, -flash_step);
+    step_float(show.flash_level, -flash_step);
     draw_screen_image(white_square);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
@@ -148,6 +146,6 @@ void compose_frame() {
     else
         draw_main_phase();
 
-    advance_at_track_end();
-    step(show.frame_counter, 1);
+    player::advance_at_track_end();
+    step_float(show.frame_counter, 1);
 }

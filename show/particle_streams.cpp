@@ -4,7 +4,7 @@
 
 #include <GL/gl.h>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "show/glow_sprite.h"
 
 ParticleStream stream_a;

@@ -3,7 +3,7 @@
 // planes from their back, which is why face culling must stay off wherever they are drawn.
 #include "show/primitives.h"
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "gfx/texture_loader.h"
 
 void draw_quad(float x, float y, float z, float w, float h) {
@@ -64,7 +64,7 @@ void draw_flipped_masked_image(GLuint image, GLuint mask, float width, float hei
 void draw_help_backdrop(float step) {
     // In 32-bit steps of 0.1 the fifth lands a hair below 0.5, so the fade stops there.
     if (show.help_backdrop_level > 0.5)
-        show.help_backdrop_level = static_cast<float>(double{show.help_backdrop_level} - step);
+        step_float(show.help_backdrop_level, -step);
     float level = show.help_backdrop_level;
     glColor3f(level, level, level);
     // White mask: the frame is multiplied by the level; black image: nothing is added.

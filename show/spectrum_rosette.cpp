@@ -4,7 +4,7 @@
 
 #include <GL/gl.h>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "gfx/display_window.h"
 #include "gfx/texture_loader.h"
 #include "show/primitives.h"

@@ -4,7 +4,7 @@
 // State lives in ShowState (marquee_x, marquee_step, marquee_char_width).
 #include "show/title_marquee.h"
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "audio/playlist.h"
 #include "gfx/display_window.h"
 #include "gfx/outline_font.h"
@@ -43,7 +43,7 @@ void draw_title_marquee() {
     if (!title) return;
     const int length = static_cast<int>(title->size());
     show.marquee_char_width = length <= 20 ? 0.8f : 0.5f;
-    show.marquee_x = static_cast<float>(static_cast<double>(show.marquee_x) + show.marquee_step);
+    step_float(show.marquee_x, show.marquee_step);
     if (show.marquee_x < -(length * static_cast<double>(show.marquee_char_width)))
         show.marquee_x = static_cast<float>(restart_x);
 }

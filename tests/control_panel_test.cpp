@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/input.h"
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
 #include "gfx/display_window.h"
@@ -54,26 +54,26 @@ protected:
             playlist.titles.push_back(n);
         }
     }
-    static void TearDownTestSuite() { shut_down_player(); }
+    static void TearDownTestSuite() { player::shut_down_player(); }
 
     // The middle track playing, with `stopped` set as after the V key, so that a click on Play
     // shows itself by restarting the track.
     void SetUp() override {
-        shut_down_player();
+        player::shut_down_player();
         show = ShowState{};
         show.intro_active = false;
         show.track_index = 1;
-        start_current_track();
+        player::start_current_track();
         show.stopped = true;
         ASSERT_TRUE(output_runs());
     }
     void TearDown() override { restore_desktop_mode(); }
 
     static bool output_runs() {
-        sample_progress();
+        player::sample_progress();
         const float from = show.progress_percent;
         return wait_until([from] {
-            sample_progress();
+            player::sample_progress();
             return show.progress_percent > from;
         });
     }
@@ -82,10 +82,10 @@ protected:
     // output would have moved it by 1.5 % of the 20-second track in the 0.3 s watched.
     static bool output_halted() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        sample_progress();
+        player::sample_progress();
         const float held = show.progress_percent;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sample_progress();
+        player::sample_progress();
         return show.progress_percent == held;
     }
 };

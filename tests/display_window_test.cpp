@@ -3,7 +3,7 @@
 // and the return to full screen after the panel's minimise button.
 #include <gtest/gtest.h>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "app/win_main.h"
 #include "gfx/display_window.h"
 #include "platform/win32/win32_internal.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "audio/playlist.h"
 #include "gfx/texture_loader.h"
 #include "platform/win32/win32.h"

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "app/show_state.h"
+#include "app/input.h"
+#include "state/show_state.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
 #include "gfx/display_window.h"
@@ -29,23 +30,24 @@ protected:
         }
         WNDCLASSA c = {};
         c.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+        input_message_handler = handle_input_message;
         c.lpfnWndProc = main_window_proc;
         c.lpszClassName = "klasa_okna";
         ASSERT_NE(RegisterClassA(&c), 0);
     }
-    static void TearDownTestSuite() { shut_down_player(); }
+    static void TearDownTestSuite() { player::shut_down_player(); }
 
     // A fresh run: the show's window (windowed, so the desktop keeps its mode), the state as at
     // start-up, the first track playing, nothing queued.
     void SetUp() override {
-        shut_down_player();
+        player::shut_down_player();
         show = ShowState{};
         device_context = nullptr;
         gl_context = nullptr;
         window = open_display_window(800, 600, 32, nullptr, "klasa_okna", "Tamvisk", true);
         ASSERT_NE(window, nullptr);
         show.main_window = window;
-        start_current_track();
+        player::start_current_track();
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "show/glow_sprite.h"
 #include "show/particle_streams.h"
 #include "tests/support/gl_test_context.h"

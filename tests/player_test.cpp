@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
 #include "platform/sound/bass.h"
@@ -48,31 +48,31 @@ protected:
         tracks = make_tracks();
         use_playlist(tracks);
     }
-    void TearDown() override { shut_down_player(); }
+    void TearDown() override { player::shut_down_player(); }
 
     void use_playlist(const std::vector<std::string>& paths) {
-        shut_down_player();
+        player::shut_down_player();
         show = ShowState{};
         playlist = Playlist{};
         for (const std::string& path : paths) {
             playlist.paths.push_back(path);
             playlist.titles.push_back(std::filesystem::path(path).stem().string());
         }
-        start_current_track();
+        player::start_current_track();
     }
 
     // What the main loop does around one frame: the composer's end-of-track check (made only
     // once the position is positive), then the two samples.
     void frame() {
-        if (show.progress_percent > 0) advance_at_track_end();
-        sample_progress();
-        sample_spectrum();
+        if (show.progress_percent > 0) player::advance_at_track_end();
+        player::sample_progress();
+        player::sample_spectrum();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
     bool wait_for_progress_above(float percent) {
         return wait_until([&] {
-            sample_progress();
+            player::sample_progress();
             return show.progress_percent > percent;
         });
     }
@@ -84,15 +84,15 @@ protected:
 TEST_F(Player, TrackChangesWrapBothWays) {
     ASSERT_NE(show.stream, 0u);
     EXPECT_EQ(show.track_index, 0);
-    play_previous();
+    player::play_previous();
     EXPECT_EQ(show.track_index, 2);
-    play_next();
+    player::play_next();
     EXPECT_EQ(show.track_index, 0);
-    play_next();
-    play_next();
+    player::play_next();
+    player::play_next();
     EXPECT_EQ(show.track_index, 2);
     HSTREAM before = show.stream;
-    play_next();
+    player::play_next();
     EXPECT_EQ(show.track_index, 0);
     EXPECT_NE(show.stream, before);
     EXPECT_NE(show.stream, 0u);
@@ -101,25 +101,25 @@ TEST_F(Player, TrackChangesWrapBothWays) {
 
 TEST_F(Player, OneTrackRestartsOnEitherChange) {
     use_playlist({tracks[1]});
-    for (auto change : {play_next, play_previous}) {
+    for (auto change : {player::play_next, player::play_previous}) {
         ASSERT_TRUE(wait_for_progress_above(20));
         HSTREAM before = show.stream;
         change();
         EXPECT_EQ(show.track_index, 0);
         EXPECT_NE(show.stream, before);
-        sample_progress();
+        player::sample_progress();
         EXPECT_LT(show.progress_percent, 20) << "started again from the beginning";
     }
 }
 
 TEST_F(Player, StopThenPlayRestartsTheTrack) {
     ASSERT_TRUE(wait_for_progress_above(30));
-    stop();
+    player::stop();
     EXPECT_TRUE(show.stopped);
-    resume();
+    player::resume();
     EXPECT_FALSE(show.stopped);
     EXPECT_EQ(show.track_index, 0);
-    sample_progress();
+    player::sample_progress();
     EXPECT_LT(show.progress_percent, 30) << "from the beginning";
     EXPECT_TRUE(wait_for_progress_above(0)) << "and playing";
 }
@@ -127,29 +127,29 @@ TEST_F(Player, StopThenPlayRestartsTheTrack) {
 TEST_F(Player, PauseThenPlayContinues) {
     ASSERT_TRUE(wait_for_progress_above(30));
     player::pause();
-    sample_progress();
+    player::sample_progress();
     float held = show.progress_percent;
     HSTREAM stream = show.stream;
-    resume();
+    player::resume();
     EXPECT_EQ(show.stream, stream);
     EXPECT_FALSE(show.stopped);
-    sample_progress();
+    player::sample_progress();
     EXPECT_GE(show.progress_percent, held) << "continued where it paused";
     EXPECT_TRUE(wait_for_progress_above(held));
 }
 
 TEST_F(Player, StopThenNextKeepsStopped) {
-    stop();
-    play_next();
+    player::stop();
+    player::play_next();
     EXPECT_EQ(show.track_index, 1);
     EXPECT_TRUE(show.stopped);
     ASSERT_TRUE(wait_for_progress_above(30)) << "the next track plays at once";
     HSTREAM stream = show.stream;
-    resume();
+    player::resume();
     EXPECT_FALSE(show.stopped);
     EXPECT_EQ(show.track_index, 1);
     EXPECT_NE(show.stream, stream) << "that track starts again";
-    sample_progress();
+    player::sample_progress();
     EXPECT_LT(show.progress_percent, 30);
 }
 
@@ -159,10 +159,10 @@ TEST_F(Player, TrackChangeBringsThePanelBackRestartDoesNot) {
         void (*run)();
         bool panel_back;
     } commands[] = {
-        {"next", play_next, true},
-        {"previous", play_previous, true},
-        {"stop and play", [] { stop(); resume(); }, false},
-        {"pause and play", [] { player::pause(); resume(); }, false},
+        {"next", player::play_next, true},
+        {"previous", player::play_previous, true},
+        {"stop and play", [] { player::stop(); player::resume(); }, false},
+        {"pause and play", [] { player::pause(); player::resume(); }, false},
     };
     for (const Command& c : commands) {
         SCOPED_TRACE(c.name);
@@ -205,16 +205,16 @@ TEST_F(Player, UnopenableTrackIsSkipped) {
     testing::internal::CaptureStderr();
     use_playlist({missing, tracks[0]});
     EXPECT_EQ(show.stream, 0u);
-    sample_progress();
+    player::sample_progress();
     EXPECT_EQ(show.progress_percent, 100.0f);
-    sample_spectrum();
+    player::sample_spectrum();
     EXPECT_EQ(*std::max_element(show.spectrum, show.spectrum + 1024), 0.0f);
-    advance_at_track_end();
+    player::advance_at_track_end();
     EXPECT_EQ(show.track_index, 1);
     EXPECT_NE(show.stream, 0u);
-    play_next();  // round to the missing file again
+    player::play_next();  // round to the missing file again
     EXPECT_EQ(show.track_index, 0);
-    play_next();
+    player::play_next();
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(missing), std::string::npos) << said;
@@ -227,8 +227,8 @@ TEST_F(Player, ResampledTrackKeepsPitchAndDuration) {
     use_playlist({tracks[1]});
     int highest_bin = -1;
     ASSERT_TRUE(wait_until([&] {
-        sample_progress();
-        sample_spectrum();
+        player::sample_progress();
+        player::sample_spectrum();
         if (show.progress_percent > 30 && show.progress_percent < 60)
             highest_bin = int(std::max_element(show.spectrum, show.spectrum + 1024) - show.spectrum);
         return captured_frames(capture) > start + 3 * 44100;

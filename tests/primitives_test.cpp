@@ -5,8 +5,9 @@
 #include <array>
 #include <cmath>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "gfx/texture_loader.h"
+#include "platform/win32/win32_internal.h"
 #include "show/glow_sprite.h"
 #include "show/primitives.h"
 #include "tests/support/gl_test_context.h"

@@ -3,7 +3,7 @@
 // each way of leaving decides, the painting (banner at the top left, controls, nothing left
 // behind), and the dialog that cannot be made.
 #include "app/setup_dialog.h"
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "platform/win32/dialog_internal.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "show/spectrum_rosette.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/picture_fixtures.h"

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "gfx/texture_loader.h"
-#include "platform/win32/win32.h"
+#include "platform/win32/win32_internal.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/picture_fixtures.h"
 
@@ -180,7 +180,7 @@ TEST(ScratchFile, IsNewPrivateAndHoldsExactlyTheBytes) {
     std::vector<std::uint8_t> bytes(5000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
     EXPECT_TRUE(write_blob_file(a, bytes.data(), static_cast<int>(bytes.size())));
-    EXPECT_EQ(a.descriptor, -1);
+    EXPECT_EQ(a.handle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(read_bytes(a.path), bytes);
 
     EXPECT_TRUE(delete_file(a.path.c_str()));
@@ -195,23 +195,45 @@ TEST(ScratchFile, FailedWriteIsReported) {
     unsigned char byte = 1;
     EXPECT_FALSE(write_blob_file(none, &byte, 1));
     // A device that is always full: the bytes cannot land, so the write must not count as done.
-    ScratchFile full{"/dev/full", open("/dev/full", O_WRONLY | O_CLOEXEC)};
-    ASSERT_GE(full.descriptor, 0);
+    ScratchFile full{"/dev/full", CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr)};
+    ASSERT_NE(full.handle, INVALID_HANDLE_VALUE);
     std::vector<std::uint8_t> bytes(100000, 0x55);
     EXPECT_FALSE(write_blob_file(full, bytes.data(), static_cast<int>(bytes.size())));
-    EXPECT_EQ(full.descriptor, -1);
+    EXPECT_EQ(full.handle, INVALID_HANDLE_VALUE);
 }
 
-TEST(ScratchFile, UnwritableTemporaryFolderGivesNoFileAndNoFailure) {
+TEST(ScratchFile, UnusableTemporaryFolderFallsBackToTmp) {
     TempFolder folder;
     std::string not_a_folder = folder.path() + "/plain-file";
     write_bytes(not_a_folder, {1, 2, 3});
-    for (std::string tmpdir : {not_a_folder, folder.path() + "/missing/deeper"}) {
+    for (std::string tmpdir : {not_a_folder, folder.path() + "/missing/deeper", std::string()}) {
         ScopedTmpdir scoped(tmpdir);
         ScratchFile scratch = create_scratch_file();
-        EXPECT_TRUE(scratch.path.empty()) << tmpdir;
-        EXPECT_EQ(scratch.descriptor, -1);
+        ASSERT_FALSE(scratch.path.empty()) << tmpdir;
+        EXPECT_EQ(std::filesystem::path(scratch.path).parent_path(), std::filesystem::path("/tmp")) << tmpdir;
+        EXPECT_TRUE(write_blob_file(scratch, reinterpret_cast<const unsigned char*>("x"), 1));
+        EXPECT_TRUE(delete_file(scratch.path.c_str()));
     }
+    EXPECT_EQ(read_bytes(not_a_folder), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(ScratchFile, NeverOpensWhatIsAlreadyAtTheName) {
+    // Whatever sits at a candidate name (a file of someone else's, a link to one) is passed
+    // over: the scratch file is always a new one, and the other file keeps its bytes.
+    TempFolder folder;
+    ScopedTmpdir tmpdir(folder.path());
+    char name[MAX_PATH];
+    std::string victim = folder.path() + "/victim";
+    write_bytes(victim, {9, 9, 9});
+    for (UINT unique = 1; unique <= 0xFFFF; ++unique) {
+        ASSERT_NE(GetTempFileNameA((folder.path() + "/").c_str(), "tvk", unique, name), 0u);
+        if (unique % 2) std::filesystem::create_symlink(victim, name);
+        else write_bytes(name, {7});
+    }
+    ScratchFile scratch = create_scratch_file();
+    EXPECT_TRUE(scratch.path.empty()) << "every name is taken, so no file may be opened";
+    EXPECT_EQ(read_bytes(victim), (std::vector<std::uint8_t>{9, 9, 9}));
 }
 
 // --- The sixteen embedded pictures -----------------------------------------------------------
@@ -360,15 +382,19 @@ TEST_F(StartupLoading, FillsAllSixteenSlotsAndLeavesNothingBehind) {
     EXPECT_TRUE(folder.entries().empty());
 }
 
-TEST_F(StartupLoading, UnwritableTemporaryFolderLeavesSlotsEmptyAndGoesOn) {
+TEST_F(StartupLoading, UnusableTemporaryFolderFallsBackToTmpAndLoadsEverything) {
     ASSERT_NE(find_embedded_resource(201).bytes, nullptr) << "the pictures must be built in";
     std::string not_a_folder = folder.path() + "/plain-file";
     write_bytes(not_a_folder, {1, 2, 3});
-    {
-        ScopedTmpdir tmpdir(not_a_folder);
+    for (std::string tmpdir : {not_a_folder, folder.path() + "/missing"}) {
+        SCOPED_TRACE(tmpdir);
+        clear_slots();
+        ScopedTmpdir scoped(tmpdir);
+        testing::internal::CaptureStderr();
         load_embedded_textures();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a working fallback is not a problem";
+        for (const EmbeddedImage& entry : embedded_images) EXPECT_NE(*entry.slot, 0u) << entry.name;
     }
-    for (const EmbeddedImage& entry : embedded_images) EXPECT_EQ(*entry.slot, 0u) << entry.resource_id;
     EXPECT_EQ(read_bytes(not_a_folder), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"plain-file"});
 }

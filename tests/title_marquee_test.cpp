@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/show_state.h"
+#include "state/show_state.h"
 #include "audio/playlist.h"
 #include "gfx/display_window.h"
 #include "gfx/outline_font.h"

@@ -379,7 +379,27 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND) {
     } else {
         L.silent_output = std::thread(run_silent_output);
     }
-    std::atexit(close_at_exit);
+    static bool close_registered = false;
+    if (!close_registered) std::atexit(close_at_exit);
+    close_registered = true;
+    return TRUE;
+}
+
+BOOL BASS_Free() {
+    SoundLayer& L = layer();
+    if (!L.open) return FALSE;
+    close_at_exit();
+    std::map<HSTREAM, std::shared_ptr<Stream>> released;
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        released.swap(L.streams);
+        L.running = false;
+        L.quitting = false;
+    }
+    released.clear();  // the last owners: every file closes here, with no thread left to read it
+    L.device = 0;
+    L.open = false;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return TRUE;
 }
 

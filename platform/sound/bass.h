@@ -28,6 +28,9 @@ typedef std::uint32_t HSTREAM;
 // Opens output `device` (-1: the default) at `freq` (44100) for the window; flags must be 0.
 // While the output is open, a further call changes nothing and returns TRUE.
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND win);
+// Closes the output: frees every stream, ends the layer's threads and closes the device, so
+// nothing of the sound layer is left running for the process's exit. BASS_Init may open it again.
+BOOL BASS_Free();
 // Runs the output; after BASS_Pause or BASS_Stop it continues where it halted.
 BOOL BASS_Start();
 // Halt the output. Streams and their positions are kept.

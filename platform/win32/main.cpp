@@ -1,5 +1,9 @@
-// The process entry: hands control to the program's WinMain as Windows would.
-#include "platform/win32/win32_internal.h"
+// The process entry: hands control to the program's WinMain as Windows would. Built into the
+// executable only (tests and benchmarks bring their own main); needs nothing but win32.h.
+#include "platform/win32/win32.h"
+
+bool start_video();                       // system.cpp
+extern Win32Module executable_module;     // system.cpp: the module handle WinMain is given
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, char* command_line, int show_command);
 

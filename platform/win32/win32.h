@@ -296,12 +296,53 @@ BOOL DeleteObject(HGDIOBJ object);
 DWORD GetTickCount();
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
-// Resources compiled into the executable, looked up by numeric id (see cmake/embed_resources.cmake).
-struct EmbeddedBytes {
-    const unsigned char* bytes;  // null when no resource has the id
-    std::size_t size;
-};
-EmbeddedBytes find_embedded_resource(int id);
+// Resources compiled into the executable (platform/win32/resources.cpp). Every resource is found
+// by its number; the type is not checked. Nothing is ever loaded or freed: LoadResource and
+// LockResource hand out the bytes built into the program, valid for the whole run.
+struct Win32Resource;
+typedef const Win32Resource* HRSRC;
+typedef const void* HGLOBAL;
+#define RT_RCDATA MAKEINTRESOURCEA(10)
+HRSRC FindResourceA(HINSTANCE module, LPCSTR name, LPCSTR type);  // null when there is none
+HGLOBAL LoadResource(HINSTANCE module, HRSRC resource);
+const void* LockResource(HGLOBAL data);
+DWORD SizeofResource(HINSTANCE module, HRSRC resource);
+
+// Files: the temporary folder and files written through a handle (platform/win32/files.cpp).
+typedef void* HANDLE;
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
+#define MAX_PATH 260
+#define GENERIC_WRITE 0x40000000u
+#define CREATE_NEW 1
+#define OPEN_EXISTING 3
+#define FILE_ATTRIBUTE_NORMAL 0x80u
+#define FILE_ATTRIBUTE_TEMPORARY 0x100u
+#define ERROR_SUCCESS 0
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_FILE_EXISTS 80
+#define ERROR_DISK_FULL 112
+// The temporary folder with a closing "/": $TMPDIR when it names a folder this user can create
+// files in, else /tmp when that is one. Returns the length written, or 0 when no folder can be
+// used (Windows always finds one) or the buffer is too small.
+DWORD GetTempPathA(DWORD buffer_length, LPSTR buffer);
+// With `unique` non-zero: writes folder + the first three characters of `prefix` + the low 16 bits
+// of `unique` in four hex digits + ".tmp" to `name` (MAX_PATH bytes) and returns `unique`; no
+// file is made. (Unique 0, where Windows makes the file itself, is not supported: returns 0.)
+UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name);
+// Opens `name` for writing. CREATE_NEW makes a new file readable and writable by this user alone
+// and fails with ERROR_FILE_EXISTS when anything is at the name; OPEN_EXISTING opens what is
+// there. Never follows a symbolic link. INVALID_HANDLE_VALUE on failure (GetLastError says why).
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, void* security, DWORD disposition,
+                   DWORD attributes, HANDLE template_file);
+// Writes every byte or fails; *written counts what landed.
+BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written, void* overlapped);
+// FALSE when the handle is not open or the file's last bytes could not be stored.
+BOOL CloseHandle(HANDLE file);
+BOOL DeleteFileA(LPCSTR name);
+// The error of the last failed file call on this thread.
+DWORD GetLastError();
 
 // Dialogs (platform/win32/dialog.cpp, dialog_template.cpp, dialog_look.cpp)
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);

@@ -88,6 +88,13 @@ struct Win32Backend {
 extern Win32Backend win32;
 extern volatile std::sig_atomic_t pending_signal;
 
+// The bytes of a resource built into the executable; null when no resource has the number.
+struct EmbeddedBytes {
+    const unsigned char* bytes;
+    std::size_t size;
+};
+EmbeddedBytes find_embedded_resource(int id);
+
 // An uncompressed 1-, 4-, 8-, 24- or 32-bit BMP file decoded to RGBA bytes, rows from the top.
 struct BmpImage {
     int width = 0;

@@ -52,3 +52,8 @@ struct ShowState {
 };
 
 extern ShowState show;
+
+// Moves a stored level, shift or offset by one step, as the show keeps its numbers: the sum is
+// taken in double precision from the stored 32-bit value and stored back as a 32-bit float, so
+// every fade and slide lands on the same values on every machine.
+inline void step_float(float& value, double amount) { value = static_cast<float>(value + amount); }

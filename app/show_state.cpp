@@ -1,3 +1,0 @@
-#include "app/show_state.h"
-
-ShowState show;

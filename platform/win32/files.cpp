@@ -1,0 +1,125 @@
+// The temporary folder and files written through a handle, over POSIX.
+// Implements: GetTempPathA, GetTempFileNameA (with a caller's unique number), CreateFileA (write
+// access; CREATE_NEW and OPEN_EXISTING), WriteFile, CloseHandle, DeleteFileA, GetLastError.
+// Approximations:
+// - The temporary folder is $TMPDIR, as POSIX programs take it, else /tmp; a folder this user
+//   cannot create files in is passed over. Windows' TMP, TEMP and profile folders do not exist.
+// - A HANDLE is the file descriptor itself; sharing modes, security and templates are ignored.
+// - Files made with CREATE_NEW get mode 0600, the nearest to a file private to its creator.
+#include "platform/win32/win32_internal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static thread_local DWORD last_error = ERROR_SUCCESS;
+
+static DWORD error_from_errno(int error) {
+    switch (error) {
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    default: return static_cast<DWORD>(error);
+    }
+}
+
+static BOOL fail_with_errno() {
+    last_error = error_from_errno(errno);
+    return FALSE;
+}
+
+static int descriptor_of(HANDLE file) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(file));
+}
+
+// A folder in which this user may create files.
+static bool usable_folder(const char* folder) {
+    struct stat info;
+    return folder && *folder && stat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
+           access(folder, W_OK | X_OK) == 0;
+}
+
+DWORD GetTempPathA(DWORD buffer_length, LPSTR buffer) {
+    const char* chosen = nullptr;
+    const char* const candidates[] = {std::getenv("TMPDIR"), "/tmp"};
+    for (const char* folder : candidates) {
+        if (usable_folder(folder)) {
+            chosen = folder;
+            break;
+        }
+    }
+    if (!chosen) {
+        last_error = ERROR_PATH_NOT_FOUND;
+        return 0;
+    }
+    std::size_t length = std::strlen(chosen);
+    const bool needs_slash = chosen[length - 1] != '/';
+    if (length + needs_slash + 1 > buffer_length) return 0;
+    std::memcpy(buffer, chosen, length);
+    if (needs_slash) buffer[length++] = '/';
+    buffer[length] = '\0';
+    return static_cast<DWORD>(length);
+}
+
+UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name) {
+    if (unique == 0 || !folder || !prefix) return 0;
+    const char* slash = (*folder && folder[std::strlen(folder) - 1] != '/') ? "/" : "";
+    int written = std::snprintf(name, MAX_PATH, "%s%s%.3s%04X.tmp", folder, slash, prefix, unique & 0xFFFFu);
+    return written > 0 && written < MAX_PATH ? unique : 0;
+}
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, void*, DWORD disposition, DWORD, HANDLE) {
+    int flags = O_CLOEXEC | O_NOFOLLOW | ((access & GENERIC_WRITE) ? O_WRONLY : O_RDONLY);
+    if (disposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
+    else if (disposition != OPEN_EXISTING) {
+        last_error = ERROR_ACCESS_DENIED;
+        return INVALID_HANDLE_VALUE;
+    }
+    int descriptor = open(name, flags, 0600);
+    if (descriptor < 0) {
+        fail_with_errno();
+        return INVALID_HANDLE_VALUE;
+    }
+    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(descriptor));
+}
+
+BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written, void*) {
+    DWORD done = 0;
+    const char* next = static_cast<const char*>(bytes);
+    while (done < length) {
+        ssize_t n = write(descriptor_of(file), next + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            if (written) *written = done;
+            return fail_with_errno();
+        }
+        done += static_cast<DWORD>(n);
+    }
+    if (written) *written = done;
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE file) {
+    if (file == INVALID_HANDLE_VALUE) {
+        last_error = ERROR_ACCESS_DENIED;
+        return FALSE;
+    }
+    // Where the file system reports a write only at close (a full disk on some systems), the
+    // failure shows here.
+    return close(descriptor_of(file)) == 0 ? TRUE : fail_with_errno();
+}
+
+BOOL DeleteFileA(LPCSTR name) { return unlink(name) == 0 ? TRUE : fail_with_errno(); }
+
+DWORD GetLastError() { return last_error; }

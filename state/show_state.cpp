@@ -1,0 +1,3 @@
+#include "state/show_state.h"
+
+ShowState show;
