@@ -15,23 +15,12 @@
 #include "gfx/outline_font.h"
 #include "platform/win32/win32.h"
 #include "tests/support/gl_feedback.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/font_test_suite.h"
 
 namespace {
 
-class OutlineFontTest : public ::testing::Test {
+class OutlineFontTest : public FontTestSuite {
 protected:
-    static void SetUpTestSuite() {
-        context = new GlTestContext;
-        if (!context->ok()) return;
-        device_context = GetDC(nullptr);
-        create_outline_font();
-    }
-    static void TearDownTestSuite() {
-        if (context->ok()) delete_outline_font();
-        delete context;
-        context = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(context->ok());
         glViewport(0, 0, 800, 600);
@@ -59,9 +48,7 @@ protected:
     static Feedback glyph(int code) {
         return capture_feedback([code] { glCallList(outline_font.list_base + code); });
     }
-    static GlTestContext* context;
 };
-GlTestContext* OutlineFontTest::context = nullptr;
 
 float em_x(const FeedbackVertex& v) { return v.x - 100; }
 float em_z(const FeedbackVertex& v) { return 1 - 2 * v.z; }

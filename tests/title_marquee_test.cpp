@@ -14,23 +14,12 @@
 #include "gfx/outline_font.h"
 #include "show/title_marquee.h"
 #include "tests/support/gl_feedback.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/support/font_test_suite.h"
 
 namespace {
 
-class TitleMarquee : public ::testing::Test {
+class TitleMarquee : public FontTestSuite {
 protected:
-    static void SetUpTestSuite() {
-        context = new GlTestContext;
-        if (!context->ok()) return;
-        device_context = GetDC(nullptr);
-        create_outline_font();
-    }
-    static void TearDownTestSuite() {
-        if (context->ok()) delete_outline_font();
-        delete context;
-        context = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(context->ok());
         show = ShowState{};
@@ -69,9 +58,7 @@ protected:
             }
         return count;
     }
-    static GlTestContext* context;
 };
-GlTestContext* TitleMarquee::context = nullptr;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "tests/support/picture_fixtures.h"
 
+#include "gfx/display_window.h"
+
 #include <GL/glu.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -113,21 +115,10 @@ ScopedTmpdir::~ScopedTmpdir() {
 }
 
 void set_show_view() {
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_TEXTURE_2D);
+    GlWindow::apply_gl_defaults();
+    // What a frame finds before the composer draws: no blend or culling left on, white colour.
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glColor3f(1, 1, 1);
-    glViewport(0, 0, 800, 600);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // As the show's projection does it: float arguments widened to double.
-    gluPerspective(static_cast<double>(61.8f), static_cast<double>(800.0f / 600.0f),
-                   static_cast<double>(0.1f), 10000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    GlWindow::set_perspective(800.0f, 600.0f, 61.8f);
 }
