@@ -17,22 +17,7 @@ script=$(realpath "$0")
 root=$(cd "$(dirname "$script")/../.." && pwd)
 
 if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    # A desktop that failed to start (two runs picking one display number) is started again.
-    for attempt in 1 2 3; do
-        status=0
-        errors=$(mktemp)
-        TAMVISK_ON_DESKTOP=1 "$root/scripts/with-desktop.sh" --size 800x600 bash "$script" "$exe" \
-            2> >(tee "$errors" >&2) || status=$?
-        wait
-        if [ "$status" != 0 ] && ! grep -q '^FAIL' "$errors" && grep -q '^with-desktop:' "$errors"; then
-            echo "desktop did not start (attempt $attempt); starting another" >&2
-            rm -f "$errors"
-            continue
-        fi
-        rm -f "$errors"
-        exit "$status"
-    done
-    exit 1
+    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$script" "$exe"
 fi
 
 work=$(mktemp -d)

@@ -226,19 +226,8 @@ if [ "${2:-}" = "--on-desktop" ]; then
     exit 0
 fi
 
-on_fresh_desktop() {
-    local size=$1 attempt status
-    for attempt in 1 2 3; do
-        status=0
-        "$root/scripts/with-desktop.sh" --size "$size" bash "$script" "$exe" --on-desktop \
-            2> >(tee "$work/desktop-errors.txt" >&2) || status=$?
-        wait  # for tee
-        [ "$status" != 0 ] && ! grep -q '^FAIL' "$work/desktop-errors.txt" &&
-            grep -q '^with-desktop:' "$work/desktop-errors.txt" || return "$status"
-        echo "desktop $size did not start (attempt $attempt); starting another" >&2
-    done
-    return 1
-}
+# The desktop script starts the desktop again itself if it does not come up.
+on_fresh_desktop() { "$root/scripts/with-desktop.sh" --size "$1" bash "$script" "$exe" --on-desktop; }
 
 on_fresh_desktop 1024x768
 on_fresh_desktop 800x600

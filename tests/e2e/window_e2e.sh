@@ -124,22 +124,12 @@ if [ "${2:-}" = "--on-desktop" ]; then
     exit 0
 fi
 
-# Runs the checks on a fresh desktop of size $1. Two desktops started at the same moment by
-# other runs on this machine can pick the same display number; a desktop that failed to start
-# is started again.
+# Runs the checks on a fresh desktop of size $1 (the desktop script starts it again itself if it
+# does not come up).
 on_fresh_desktop() {
-    local size=$1 attempt status
+    local size=$1
     shift
-    for attempt in 1 2 3; do
-        status=0
-        "$root/scripts/with-desktop.sh" --size "$size" bash "$script" "$exe" --on-desktop "$@" \
-            2> >(tee "$work/desktop-errors.txt" >&2) || status=$?
-        wait  # for tee
-        [ "$status" != 0 ] && ! grep -q '^FAIL' "$work/desktop-errors.txt" &&
-            grep -q '^with-desktop:' "$work/desktop-errors.txt" || return "$status"
-        echo "desktop $size did not start (attempt $attempt); starting another" >&2
-    done
-    return 1
+    "$root/scripts/with-desktop.sh" --size "$size" bash "$script" "$exe" --on-desktop "$@"
 }
 
 on_fresh_desktop 1024x768 close TERM
