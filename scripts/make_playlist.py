@@ -32,6 +32,11 @@ PLAIN_LETTERS = {"ł": "l", "Ł": "L", "đ": "d", "Đ": "D", "ħ": "h", "Ħ": "H
 problems = 0
 
 
+def printable(path):
+    """A file name as one line of text, line breaks written as \\n and \\r."""
+    return os.fsdecode(path).replace("\n", "\\n").replace("\r", "\\r")
+
+
 def say(message):
     print(f"tamvisk: make-playlist: {message}", file=sys.stderr)
 
@@ -101,7 +106,7 @@ def place(source, music_dir, name, copy):
     if os.path.lexists(target):
         if os.path.exists(target) and os.path.samefile(target, source):
             return True
-        leave_out(source, f"{target} already exists and is another file; rename one of them")
+        leave_out(printable(source), f"{printable(target)} already exists and is another file; rename one of them")
         return False
     if copy:
         shutil.copyfile(source, target)
@@ -139,7 +144,7 @@ def main():
     entries = []
     for name in sorted(os.listdir(folder), key=lambda n: n.decode("utf-8", "replace").casefold()):
         path = os.path.join(folder, name)
-        shown = os.fsdecode(path)
+        shown = printable(path)
         extension = os.path.splitext(name)[1].decode("ascii", "replace").lower()
         if not os.path.isfile(path):
             continue
