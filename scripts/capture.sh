@@ -166,8 +166,8 @@ ended() {
     sleep 0.2
     return 1
 }
-# 675 frames: a few seconds at full speed, minutes where the machine is slow; then Esc ends it.
-if ! wait_for 240 ended; then
+# 675 frames: seconds at full speed, minutes on a busy machine, where Esc ends it after two.
+if ! wait_for 120 ended; then
     say "the exit roll is slow on this machine; Esc ends it"
     xdotool key Escape
     wait_for 60 eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end"
