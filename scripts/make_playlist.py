@@ -106,7 +106,8 @@ def place(source, music_dir, name, copy):
     if os.path.lexists(target):
         if os.path.exists(target) and os.path.samefile(target, source):
             return True
-        leave_out(printable(source), f"{printable(target)} already exists and is another file; rename one of them")
+        leave_out(printable(source),
+                  f"{printable(target)} already exists and is another file; rename one of them")
         return False
     if copy:
         shutil.copyfile(source, target)
@@ -192,7 +193,8 @@ def main():
         f.write(text)
     os.replace(written, config)
     left = f", {problems} file(s) left out (see above)" if problems else ""
-    say(f"wrote {shown_config}: {len(entries)} tracks{left}")
+    tracks = f"{len(entries)} track" + ("s" if len(entries) != 1 else "")
+    say(f"wrote {shown_config}: {tracks}{left}")
     return 0
 
 
