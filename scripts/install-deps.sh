@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package Tamvisk needs to build, run and test; only what is missing.
+# Installs every Debian package Tamvisk needs to build, run, record and test; only what is missing.
+# Prints one line; apt's own output goes to build/logs/packages.log, named if anything fails.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   # build
@@ -10,10 +12,10 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev
   libsndfile1-dev libfftw3-dev
   fonts-dejavu-core fonts-dejavu-extra
-  # tests and benchmarks
+  # the show on a virtual display, recorded (no display at hand), and the tests
+  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick sox ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick sox
-  # artwork and music generators
+  # artwork and music generators, playlist maker
   python3-pil python3-numpy vorbis-tools lame
 )
 
@@ -24,10 +26,23 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "tamvisk: packages: all ${#packages[@]} present"
+  exit 0
 fi
+
+mkdir -p build/logs
+log=$(realpath build/logs/packages.log)
+echo "tamvisk: packages: installing ${#missing[@]} missing and what they need, a few minutes (log: $log)"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+start=$SECONDS
+# Another apt run holding the lock is waited for rather than failed on.
+if ! { "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update &&
+       DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 \
+         install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  echo "tamvisk: packages: installing failed; the last lines of $log:" >&2
+  tail -n 15 "$log" >&2
+  exit 1
+fi
+echo "tamvisk: packages: installed in $((SECONDS - start)) s"

@@ -112,7 +112,11 @@ bool wait_until(Uint32 deadline_ms, const auto& condition) {
 }
 
 TEST(DisplayScaling, FullScreenPictureKeepsItsShapeAndPointerMapsBack) {
-    if (!std::getenv("TAMVISK_OWN_DESKTOP")) GTEST_SKIP() << "needs a desktop of its own";
+    if (!std::getenv("TAMVISK_OWN_DESKTOP")) {
+        GTEST_SKIP() << "switches the screen's display mode, so it runs only on a desktop of its "
+                        "own: e2e.window_e2e runs it on desktops of several sizes "
+                        "(TAMVISK_OWN_DESKTOP=1)";
+    }
     WNDCLASSA c = {};
     c.style = CS_OWNDC;
     c.lpfnWndProc = plain_proc;

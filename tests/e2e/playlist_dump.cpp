@@ -1,0 +1,20 @@
+// Prints music/music.cfg (of the current folder) as the program reads it, one entry a line:
+// "<path>\t<title>\t<opens|cannot play>", the last field saying whether the sound layer opens
+// the file for playing. Used by make_playlist_e2e.sh to read back what make-playlist wrote.
+// Depends on the playlist reader and platform/sound; run it with SDL_AUDIODRIVER=dummy.
+#include <cstdio>
+
+#include "audio/playlist.h"
+#include "platform/sound/bass.h"
+
+int main() {
+    read_playlist();
+    BASS_Init(-1, 44100, 0, nullptr);
+    for (size_t i = 0; i < playlist.paths.size(); ++i) {
+        HSTREAM stream = BASS_StreamCreateFile(FALSE, playlist.paths[i].c_str(), 0, 0, 0);
+        std::printf("%s\t%s\t%s\n", playlist.paths[i].c_str(), playlist.titles[i].c_str(),
+                    stream ? "opens" : "cannot play");
+        BASS_StreamFree(stream);
+    }
+    return 0;
+}
