@@ -225,7 +225,7 @@ HBITMAP make_pattern_bitmap() {
             p[2] = static_cast<Uint8>(x ^ y);
             p[3] = 255;
         }
-    ++live_gdi_objects;
+    ++win32.live_gdi_objects;
     return bitmap;
 }
 
@@ -238,8 +238,8 @@ SDL_Color canvas_pixel(SDL_Surface* canvas, int x, int y) {
 
 TEST_F(SetupDialog, RepaintsShowBannerAndControlsAndLeaveNoDeviceContextOrBitmapBehind) {
     show.setup_bitmap = make_pattern_bitmap();
-    const int objects_before = live_gdi_objects;
-    const int dcs_before = live_device_contexts;
+    const int objects_before = win32.live_gdi_objects;
+    const int dcs_before = win32.live_device_contexts;
     int paints = 0;
     int dcs_left_in_paint = 0;
     bool banner_ok = true;
@@ -250,7 +250,7 @@ TEST_F(SetupDialog, RepaintsShowBannerAndControlsAndLeaveNoDeviceContextOrBitmap
     };
     on_paint = [&](HWND) {
         ++paints;
-        if (live_device_contexts != dcs_before) ++dcs_left_in_paint;
+        if (win32.live_device_contexts != dcs_before) ++dcs_left_in_paint;
     };
     on_done = [&](HWND d) {
         // The last paint is complete, controls and all: look at the client area.
@@ -274,8 +274,8 @@ TEST_F(SetupDialog, RepaintsShowBannerAndControlsAndLeaveNoDeviceContextOrBitmap
     EXPECT_TRUE(banner_ok) << "the banner is not at the client area's top-left corner";
     EXPECT_TRUE(box_drawn);
     EXPECT_TRUE(button_drawn);
-    EXPECT_EQ(live_device_contexts, dcs_before);
-    EXPECT_EQ(live_gdi_objects, objects_before);
+    EXPECT_EQ(win32.live_device_contexts, dcs_before);
+    EXPECT_EQ(win32.live_gdi_objects, objects_before);
     DeleteObject(show.setup_bitmap);
     show.setup_bitmap = nullptr;
 }
@@ -290,7 +290,7 @@ TEST_F(SetupDialog, WorksWithoutTheBanner) {
     };
     EXPECT_EQ(run_setup_dialog(), 0);
     EXPECT_TRUE(show.windowed);
-    EXPECT_EQ(live_device_contexts, 0);
+    EXPECT_EQ(win32.live_device_contexts, 0);
 }
 
 TEST_F(SetupDialog, ADialogThatCannotBeMadeReturnsMinusOneAndDecidesNothing) {
@@ -307,13 +307,13 @@ TEST_F(SetupDialog, ADialogThatCannotBeMadeReturnsMinusOneAndDecidesNothing) {
 
 TEST_F(SetupDialog, BitmapResourcesLoadAndCopyBetweenMemoryContexts) {
     EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCEA(999)), nullptr);
-    const int objects_before = live_gdi_objects;
+    const int objects_before = win32.live_gdi_objects;
     HBITMAP pattern = make_pattern_bitmap();
     HBITMAP target = make_pattern_bitmap();
     std::fill(target->image.rgba.begin(), target->image.rgba.end(), 0);
     HDC from = CreateCompatibleDC(nullptr);
     HDC to = CreateCompatibleDC(nullptr);
-    EXPECT_EQ(live_device_contexts, 2);
+    EXPECT_EQ(win32.live_device_contexts, 2);
     EXPECT_EQ(SelectObject(from, pattern), nullptr);
     SelectObject(to, target);
     // Partly outside the target: only the part inside is copied.
@@ -326,10 +326,10 @@ TEST_F(SetupDialog, BitmapResourcesLoadAndCopyBetweenMemoryContexts) {
     EXPECT_TRUE(DeleteDC(to));
     EXPECT_FALSE(DeleteDC(to));
     EXPECT_FALSE(DeleteDC(GetDC(nullptr)));
-    EXPECT_EQ(live_device_contexts, 0);
+    EXPECT_EQ(win32.live_device_contexts, 0);
     DeleteObject(pattern);
     DeleteObject(target);
-    EXPECT_EQ(live_gdi_objects, objects_before);
+    EXPECT_EQ(win32.live_gdi_objects, objects_before);
     if (HBITMAP banner = LoadBitmapA(nullptr, MAKEINTRESOURCEA(103))) {
         EXPECT_EQ(banner->image.width, 260);
         EXPECT_EQ(banner->image.height, 80);

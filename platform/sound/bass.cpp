@@ -22,6 +22,7 @@
 //   beyond that is dropped, and a shortfall of a few frames is filled with silence, so the pass
 //   length, and with it the position, is known exactly from the moment the file is opened.
 #include "platform/sound/bass.h"
+#include "platform/report.h"
 
 #include <SDL2/SDL.h>
 #include <fftw3.h>
@@ -311,7 +312,7 @@ void close_at_exit() {
 // Says why `path` cannot be played, once per file: a list of unplayable files is retried often.
 HSTREAM refuse_file(const std::string& path, const std::string& reason) {
     if (layer().reported_files.insert(path).second)
-        std::fprintf(stderr, "sound: cannot play \"%s\": %s\n", path.c_str(), reason.c_str());
+        report_problem("sound", "cannot play \"%s\": %s", path.c_str(), reason.c_str());
     return 0;
 }
 
@@ -353,7 +354,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND) {
     SoundLayer& L = layer();
     if (L.open) return TRUE;
     if (device != -1 || freq != DWORD(output_rate) || flags != 0) {
-        std::fprintf(stderr, "sound: BASS_Init supports only the default device at 44100 Hz, no flags\n");
+        report_problem("sound", "BASS_Init supports only the default device at 44100 Hz, no flags");
         return FALSE;
     }
     bool have_device = false;
@@ -370,7 +371,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND) {
         have_device = L.device != 0;
     }
     if (!have_device)
-        std::fprintf(stderr, "sound: no audio output device could be opened (%s); playing into a silent output\n",
+        report_problem("sound", "no audio output device could be opened (%s); playing into a silent output",
                      SDL_GetError());
     L.open = true;
     L.decoder = std::thread(run_decoder);

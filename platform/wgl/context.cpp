@@ -17,6 +17,7 @@
 // - A program that selects GL_BACK or GL_FRONT with glReadBuffer/glDrawBuffer while its surface
 //   is bound gets GL_INVALID_OPERATION; the surface's only colour buffer is the default one.
 #include "platform/wgl/wgl.h"
+#include "platform/report.h"
 #include "platform/win32/win32_internal.h"
 
 #include <GL/gl.h>
@@ -113,7 +114,7 @@ static void bind_surface(HGLRC rc, HWND window) {
         f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rc->colour);
         f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rc->depth_stencil);
         if (f.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            std::fprintf(stderr, "wglMakeCurrent: no off-screen surface; drawing straight to the window\n");
+            report_problem("wglMakeCurrent", "no off-screen surface; drawing straight to the window");
             f.BindFramebuffer(GL_FRAMEBUFFER, 0);
             f.DeleteFramebuffers(1, &rc->framebuffer);
             f.DeleteRenderbuffers(1, &rc->colour);
@@ -149,7 +150,7 @@ HGLRC wglCreateContext(HDC dc) {
     SDL_GLContext previous_context = SDL_GL_GetCurrentContext();
     SDL_GLContext context = SDL_GL_CreateContext(dc->window->sdl);
     if (!context) {
-        std::fprintf(stderr, "wglCreateContext: %s\n", SDL_GetError());
+        report_problem("wglCreateContext", "%s", SDL_GetError());
         return nullptr;
     }
     // SDL makes a new context current; a new WGL context is not current until wglMakeCurrent.
@@ -167,7 +168,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
     }
     if (rc->deleted || !dc || !IsWindow(dc->window)) return FALSE;
     if (SDL_GL_MakeCurrent(dc->window->sdl, rc->sdl) != 0) {
-        std::fprintf(stderr, "wglMakeCurrent: %s\n", SDL_GetError());
+        report_problem("wglMakeCurrent", "%s", SDL_GetError());
         return FALSE;
     }
     wgl.current = rc;

@@ -14,18 +14,18 @@
 // - The window is placed with its frame's top-left corner at the template's position; the
 //   window manager draws the frame.
 #include "platform/win32/dialog_internal.h"
+#include "platform/report.h"
 
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cstdio>
 
-static std::vector<Win32Dialog*> dialogs;  // running dialogs, innermost last
 
 static const char dialog_class_name[] = "#32770";
 
 Win32Dialog* dialog_of(HWND window) {
-    for (Win32Dialog* d : dialogs)
+    for (Win32Dialog* d : win32.dialogs)
         if (d->window == window) return d;
     return nullptr;
 }
@@ -82,18 +82,18 @@ static LRESULT dialog_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
 
 static bool load_template(LPCSTR name, DialogTemplate* out) {
     if (!IS_INTRESOURCE(name)) {
-        std::fprintf(stderr, "DialogBoxParamA: templates are found by number only\n");
+        report_problem("DialogBoxParamA", "templates are found by number only");
         return false;
     }
     const int id = static_cast<int>(reinterpret_cast<std::uintptr_t>(name));
     const EmbeddedBytes resource = find_embedded_resource(id);
     if (!resource.bytes) {
-        std::fprintf(stderr, "DialogBoxParamA: no dialog template %d is built into the program\n", id);
+        report_problem("DialogBoxParamA", "no dialog template %d is built into the program", id);
         return false;
     }
     std::string problem;
     if (!parse_dialog_template(reinterpret_cast<const char*>(resource.bytes), resource.size, out, &problem)) {
-        std::fprintf(stderr, "DialogBoxParamA: dialog template %d: %s\n", id, problem.c_str());
+        report_problem("DialogBoxParamA", "dialog template %d: %s", id, problem.c_str());
         return false;
     }
     return true;
@@ -106,7 +106,7 @@ static void destroy_dialog(Win32Dialog* d) {
     bool other_window = false;
     for (HWND w : win32.windows) other_window = other_window || (w->alive && !(w->style & WS_CHILD));
     if (!other_window) win32.app_active = false;
-    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), d), dialogs.end());
+    win32.dialogs.erase(std::remove(win32.dialogs.begin(), win32.dialogs.end(), d), win32.dialogs.end());
     if (d->canvas) SDL_FreeSurface(d->canvas);
     if (d->font) TTF_CloseFont(d->font);
     delete d;
@@ -133,7 +133,7 @@ static Win32Dialog* create_dialog(const DialogTemplate& t, HWND owner, DLGPROC p
     const int height = std::max(1, to_pixels(t.height, d->base_y, 8));
     d->canvas = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
     if (!d->canvas) {
-        std::fprintf(stderr, "DialogBoxParamA: %s\n", SDL_GetError());
+        report_problem("DialogBoxParamA", "%s", SDL_GetError());
         destroy_dialog(d);
         return nullptr;
     }
@@ -150,7 +150,7 @@ static Win32Dialog* create_dialog(const DialogTemplate& t, HWND owner, DLGPROC p
                         to_pixels(item.width, d->base_x, 4), to_pixels(item.height, d->base_y, 8)};
         d->controls.push_back(control);
     }
-    dialogs.push_back(d);
+    win32.dialogs.push_back(d);
 
     // The template's size is the client area's; the frame comes on top of it.
     const DWORD style = t.style & ~WS_VISIBLE;

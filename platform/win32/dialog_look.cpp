@@ -7,6 +7,7 @@
 //   the dialog, so the dialog is wider than with the original face but keeps its layout.
 // - Text is drawn anti-aliased; there is no XOR drawing, the focus frame is dotted in black.
 #include "platform/win32/dialog_internal.h"
+#include "platform/report.h"
 
 #include <SDL_ttf.h>
 
@@ -21,18 +22,18 @@ static const SDL_Color black = {0, 0, 0, 255};
 
 TTF_Font* open_dialog_font(const std::string& face, int points) {
     if (!TTF_WasInit() && TTF_Init() != 0) {
-        std::fprintf(stderr, "dialog font: %s\n", TTF_GetError());
+        report_problem("dialog font", "%s", TTF_GetError());
         return nullptr;
     }
     std::string file;
     int index = 0;
     if (!match_font_file(face, FW_NORMAL, false, &file, &index)) {
-        std::fprintf(stderr, "dialog font: fontconfig offers no face for \"%s\"\n", face.c_str());
+        report_problem("dialog font", "fontconfig offers no face for \"%s\"", face.c_str());
         return nullptr;
     }
     const int pixels = (points * 96 + 36) / 72;
     TTF_Font* font = TTF_OpenFontIndex(file.c_str(), pixels, index);
-    if (!font) std::fprintf(stderr, "dialog font: %s: %s\n", file.c_str(), TTF_GetError());
+    if (!font) report_problem("dialog font", "%s: %s", file.c_str(), TTF_GetError());
     return font;
 }
 

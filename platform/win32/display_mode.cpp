@@ -9,6 +9,7 @@
 // - Only width and height are matched; every display mode SDL offers is 24 or 32 bits deep.
 // - CDS_FULLSCREEN and 0 are treated alike: nothing is ever stored for later sessions.
 #include "platform/win32/win32_internal.h"
+#include "platform/report.h"
 
 #include <cstdio>
 
@@ -51,7 +52,7 @@ void apply_display_mode(HWND window) {
     const Uint32 now = SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (now == wanted) return;
     if (SDL_SetWindowFullscreen(window->sdl, wanted) != 0) {
-        std::fprintf(stderr, "ChangeDisplaySettingsA: %s\n", SDL_GetError());
+        report_problem("ChangeDisplaySettingsA", "%s", SDL_GetError());
         if (wanted == SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 }

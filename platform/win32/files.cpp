@@ -17,8 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 
-static thread_local DWORD last_error = ERROR_SUCCESS;
-
 static DWORD error_from_errno(int error) {
     switch (error) {
     case EEXIST: return ERROR_FILE_EXISTS;
@@ -34,7 +32,7 @@ static DWORD error_from_errno(int error) {
 }
 
 static BOOL fail_with_errno() {
-    last_error = error_from_errno(errno);
+    win32.last_error = error_from_errno(errno);
     return FALSE;
 }
 
@@ -59,7 +57,7 @@ DWORD GetTempPathA(DWORD buffer_length, LPSTR buffer) {
         }
     }
     if (!chosen) {
-        last_error = ERROR_PATH_NOT_FOUND;
+        win32.last_error = ERROR_PATH_NOT_FOUND;
         return 0;
     }
     std::size_t length = std::strlen(chosen);
@@ -82,7 +80,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, void*, DWORD disposition, D
     int flags = O_CLOEXEC | O_NOFOLLOW | ((access & GENERIC_WRITE) ? O_WRONLY : O_RDONLY);
     if (disposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
     else if (disposition != OPEN_EXISTING) {
-        last_error = ERROR_ACCESS_DENIED;
+        win32.last_error = ERROR_ACCESS_DENIED;
         return INVALID_HANDLE_VALUE;
     }
     int descriptor = open(name, flags, 0600);
@@ -112,7 +110,7 @@ BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written, voi
 
 BOOL CloseHandle(HANDLE file) {
     if (file == INVALID_HANDLE_VALUE) {
-        last_error = ERROR_ACCESS_DENIED;
+        win32.last_error = ERROR_ACCESS_DENIED;
         return FALSE;
     }
     // Where the file system reports a write only at close (a full disk on some systems), the
@@ -122,4 +120,4 @@ BOOL CloseHandle(HANDLE file) {
 
 BOOL DeleteFileA(LPCSTR name) { return unlink(name) == 0 ? TRUE : fail_with_errno(); }
 
-DWORD GetLastError() { return last_error; }
+DWORD GetLastError() { return win32.last_error; }

@@ -3,7 +3,6 @@
 // SelectObject, DeleteObject. Bitmaps are made elsewhere (LoadBitmapA) as Kind::bitmap objects.
 #include "platform/win32/win32_internal.h"
 
-int live_gdi_objects = 0;
 
 HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD char_set,
                   DWORD, DWORD, DWORD, DWORD, LPCSTR face_name) {
@@ -14,7 +13,7 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DW
     font->italic = italic != 0;
     font->char_set = char_set;
     font->face_name = face_name ? face_name : "";
-    ++live_gdi_objects;
+    ++win32.live_gdi_objects;
     return font;
 }
 
@@ -29,6 +28,6 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 BOOL DeleteObject(HGDIOBJ object) {
     if (!object) return FALSE;
     delete object;
-    --live_gdi_objects;
+    --win32.live_gdi_objects;
     return TRUE;
 }

@@ -15,10 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
-int live_device_contexts = 0;
 
-static std::vector<HDC> memory_dcs;     // made by CreateCompatibleDC and not yet deleted
-static std::vector<HWND> painting;      // windows between BeginPaint and EndPaint
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     if (!IsWindow(window) || !paint) return nullptr;
@@ -32,39 +29,39 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
         SDL_FillRect(canvas, nullptr, SDL_MapRGB(canvas->format, c.r, c.g, c.b));
         paint->fErase = FALSE;  // erased here, as the dialog's background brush would
     }
-    if (std::find(painting.begin(), painting.end(), window) == painting.end()) {
-        painting.push_back(window);
-        ++live_device_contexts;
+    if (std::find(win32.painting.begin(), win32.painting.end(), window) == win32.painting.end()) {
+        win32.painting.push_back(window);
+        ++win32.live_device_contexts;
     }
     return paint->hdc;
 }
 
 BOOL EndPaint(HWND window, const PAINTSTRUCT*) {
-    auto it = std::find(painting.begin(), painting.end(), window);
-    if (it == painting.end()) return FALSE;
-    painting.erase(it);
-    --live_device_contexts;
+    auto it = std::find(win32.painting.begin(), win32.painting.end(), window);
+    if (it == win32.painting.end()) return FALSE;
+    win32.painting.erase(it);
+    --win32.live_device_contexts;
     if (IsWindow(window)) window->needs_paint = false;
     return TRUE;
 }
 
 HDC CreateCompatibleDC(HDC) {
     HDC dc = new Win32DeviceContext;
-    memory_dcs.push_back(dc);
-    ++live_device_contexts;
+    win32.memory_dcs.push_back(dc);
+    ++win32.live_device_contexts;
     return dc;
 }
 
 BOOL DeleteDC(HDC dc) {
-    auto it = std::find(memory_dcs.begin(), memory_dcs.end(), dc);
-    if (it == memory_dcs.end()) return FALSE;  // a window's or the screen's DC is never deleted
-    memory_dcs.erase(it);
+    auto it = std::find(win32.memory_dcs.begin(), win32.memory_dcs.end(), dc);
+    if (it == win32.memory_dcs.end()) return FALSE;  // a window's or the screen's DC is never deleted
+    win32.memory_dcs.erase(it);
     delete dc;
-    --live_device_contexts;
+    --win32.live_device_contexts;
     return TRUE;
 }
 
-static bool is_memory_dc(HDC dc) { return std::find(memory_dcs.begin(), memory_dcs.end(), dc) != memory_dcs.end(); }
+static bool is_memory_dc(HDC dc) { return std::find(win32.memory_dcs.begin(), win32.memory_dcs.end(), dc) != win32.memory_dcs.end(); }
 
 // Clips a copy of width x height from (sx, sy) in a source of sw x sh to (x, y) in a
 // destination of dw x dh; false when nothing is left.
@@ -112,6 +109,6 @@ HBITMAP LoadBitmapA(HINSTANCE, LPCSTR name) {
     HBITMAP bitmap = new Win32GdiObject;
     bitmap->kind = Win32GdiObject::Kind::bitmap;
     bitmap->image = std::move(image);
-    ++live_gdi_objects;
+    ++win32.live_gdi_objects;
     return bitmap;
 }

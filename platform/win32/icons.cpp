@@ -7,6 +7,7 @@
 //   Windows; a malformed one also writes one line on standard error.
 // - LoadCursorA(NULL, IDC_ARROW) is the system arrow; other system cursors are not offered.
 #include "platform/win32/win32_internal.h"
+#include "platform/report.h"
 
 #include <cstdio>
 #include <cstring>
@@ -91,7 +92,7 @@ bool load_bmp_resource(const char* caller, LPCSTR name, BmpImage* image) {
     if (!resource.bytes) return false;
     const char* problem = nullptr;
     if (!decode_bmp(resource.bytes, resource.size, image, &problem)) {
-        std::fprintf(stderr, "%s: resource %d: %s\n", caller, id, problem);
+        report_problem(caller, "resource %d: %s", id, problem);
         return false;
     }
     return true;

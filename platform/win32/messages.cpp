@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-static POINT last_pointer = {0, 0};
 
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     MSG m = {};
@@ -21,7 +20,7 @@ void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     m.wParam = wparam;
     m.lParam = lparam;
     m.time = GetTickCount();
-    m.pt = last_pointer;
+    m.pt = win32.last_pointer;
     win32.queue.push_back(m);
 }
 
@@ -99,7 +98,7 @@ static LPARAM surface_position(HWND window, int x, int y) {
     // screen that is exactly the surface.
     sx = sx < 0 ? 0 : (sx >= window->surface_width ? window->surface_width - 1 : sx);
     sy = sy < 0 ? 0 : (sy >= window->surface_height ? window->surface_height - 1 : sy);
-    last_pointer = {sx, sy};
+    win32.last_pointer = {sx, sy};
     return (sx & 0xFFFF) | ((sy & 0xFFFF) << 16);
 }
 
@@ -165,9 +164,9 @@ static void take_focus_report(HWND window) {
 }
 
 static void take_signal() {
-    const int signal_number = pending_signal;
+    const int signal_number = win32.pending_signal;
     if (signal_number == 0) return;
-    pending_signal = 0;
+    win32.pending_signal = 0;
     bool asked = false;
     for (HWND window : win32.windows) {
         if (window->alive && !(window->style & WS_CHILD)) {
@@ -242,7 +241,7 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filter_min, UINT filter_max, U
         paint.hwnd = w;
         paint.message = WM_PAINT;
         paint.time = GetTickCount();
-        paint.pt = last_pointer;
+        paint.pt = win32.last_pointer;
         if (!message_matches(paint, window, filter_min, filter_max)) continue;
         *message = paint;  // stays due until the window procedure validates it
         return TRUE;

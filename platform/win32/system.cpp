@@ -6,6 +6,7 @@
 // becomes WM_CLOSE to every window (see messages.cpp), so the program ends its normal way. At every exit, however it comes,
 // full-screen windows leave full screen so the desktop mode returns.
 #include "platform/win32/win32_internal.h"
+#include "platform/report.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,9 +15,8 @@
 
 Win32Backend win32;
 Win32Module executable_module;
-volatile std::sig_atomic_t pending_signal = 0;
 
-static void note_signal(int signal_number) { pending_signal = signal_number; }
+static void note_signal(int signal_number) { win32.pending_signal = signal_number; }
 
 static void leave_video_at_exit() {
     restore_all_display_modes();
@@ -41,15 +41,15 @@ bool start_video() {
         if (const char* x = SDL_getenv("DISPLAY"); x && *x) desktops = "x11";
         if (const char* w = SDL_getenv("WAYLAND_DISPLAY"); w && *w) desktops += desktops.empty() ? "wayland" : ",wayland";
         if (desktops.empty()) {
-            std::fprintf(stderr, "%s: no display can be reached: neither DISPLAY (X server) nor "
-                                 "WAYLAND_DISPLAY (Wayland compositor) is set\n", executable_module.name);
+            report_problem("display", "no display can be reached: neither DISPLAY (X server) nor "
+                                 "WAYLAND_DISPLAY (Wayland compositor) is set");
             failed = true;
             return false;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, desktops.c_str());
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "%s: no display can be reached: %s\n", executable_module.name, SDL_GetError());
+        report_problem("display", "no display can be reached: %s", SDL_GetError());
         failed = true;
         return false;
     }
@@ -73,7 +73,7 @@ DWORD GetTickCount() {
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (!caption) caption = "Error";
     if (!text) text = "";
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    report_problem("message box", "%s", text);
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
     if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;

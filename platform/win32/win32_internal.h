@@ -70,6 +70,8 @@ struct Win32Class {
     WNDCLASSA info;
 };
 
+struct Win32Dialog;
+
 struct Win32Backend {
     bool video_started = false;
     std::vector<Win32Class> classes;
@@ -83,10 +85,20 @@ struct Win32Backend {
     int mode_width = 0;
     int mode_height = 0;
     Win32DeviceContext screen_dc;
+    DWORD last_error = 0;              // GetLastError: the error of the last failed file call
+    POINT last_pointer = {0, 0};       // pointer position of the last mouse event, surface pixels
+    std::vector<Win32Dialog*> dialogs;  // running modal dialogs, innermost last
+    // GDI bookkeeping, so tests can see that nothing is left behind.
+    int live_gdi_objects = 0;          // fonts and bitmaps made and not yet deleted
+    int live_device_contexts = 0;      // memory DCs not yet deleted, paints begun and not ended
+    std::vector<HDC> memory_dcs;       // made by CreateCompatibleDC and not yet deleted
+    std::vector<HWND> painting;        // windows between BeginPaint and EndPaint
+    // Set by the signal handler alone (SIGINT, SIGTERM, SIGHUP); the message pump turns it into
+    // WM_CLOSE. The only field touched outside the program's thread of control.
+    volatile std::sig_atomic_t pending_signal = 0;
 };
 
 extern Win32Backend win32;
-extern volatile std::sig_atomic_t pending_signal;
 
 // The bytes of a resource built into the executable; null when no resource has the number.
 struct EmbeddedBytes {
@@ -120,8 +132,6 @@ struct Win32GdiObject {
     // Bitmap
     BmpImage image;
 };
-// Live GDI objects, so tests can see that nothing is left behind.
-extern int live_gdi_objects;
 
 // The font file fontconfig matches to a GDI font request (face, weight, italic), with the face
 // index inside it; false when nothing matches.
@@ -148,6 +158,3 @@ void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Turns every waiting SDL event into posted messages.
 void pump_sdl_events();
 
-// Painting (gdi_paint.cpp): device contexts in use (memory DCs not yet deleted, paints begun
-// and not ended), so tests can see that nothing is left behind.
-extern int live_device_contexts;

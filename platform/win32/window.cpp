@@ -13,6 +13,7 @@
 //   request is not reported a second time (messages.cpp).
 // - WM_CREATE carries no CREATESTRUCT (lParam 0).
 #include "platform/win32/win32_internal.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,7 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
                      int width, int height, HWND parent, HMENU, HINSTANCE, void*) {
     Win32Class* window_class = find_window_class(class_name);
     if (!window_class) {
-        std::fprintf(stderr, "CreateWindowExA: no window class \"%s\"\n", class_name ? class_name : "");
+        report_problem("CreateWindowExA", "no window class \"%s\"", class_name ? class_name : "");
         return nullptr;
     }
     if (!start_video()) return nullptr;
@@ -84,7 +85,7 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
     SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x - frame.left, y - frame.top,
                                        client_width, client_height, flags);
     if (!sdl) {
-        std::fprintf(stderr, "CreateWindowExA: %s\n", SDL_GetError());
+        report_problem("CreateWindowExA", "%s", SDL_GetError());
         return nullptr;
     }
 
