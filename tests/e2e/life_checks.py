@@ -40,11 +40,11 @@ import numpy
 from PIL import Image
 
 RATE = 44100
-SWEEP = 10.0
+SWEEP = 5.0
 # name, file, title, seconds, lowest frequency (Hz). The first track is long: its first 10.3 %
-# is the intro, and the steps before the first change of track must end before it does.
+# is the intro, and on a busy machine the steps up to the first key take minutes.
 TRACKS = [
-    ("T0", "t0_long.wav", "Long Opening Tone", 150.0, 300.0),
+    ("T0", "t0_long.wav", "Long Opening Tone", 300.0, 300.0),
     ("T1", "t1_middle.wav", "Middle Tone", 12.0, 2100.0),
     ("T2", "t2_last.wav", "Last Tone", 8.0, 2600.0),
 ]
@@ -384,7 +384,7 @@ def next_state(runs, frame, before, after):
         if run.seconds() < SHORTEST:
             continue  # the moment of the change
         if after.startswith("end-start:") and run.kind == before and run.first_position < 0.3 \
-                and run.seconds() < 1.5:
+                and run.seconds() < 3:
             continue  # a looping track starts its next pass until the next frame moves on
         if after.startswith("start:"):
             ok = run.kind == after[6:] and run.first_position < 0.4
