@@ -249,7 +249,7 @@ def panel_away(shot_path, resources):
     strip = strip_mask()
     off = mean_difference(picture(shot_path), art.background, strip)
     print(f"the panel strip is off the bare background by {off:.1f}")
-    return off < 12
+    return off < 8   # about 4 once away: the top of the tab still shows in the last rows
 
 
 def panel_back(shot_path, reference_path):

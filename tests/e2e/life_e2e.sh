@@ -189,7 +189,11 @@ expect "the Pause button pauses" T0 silent button 409
 # (while the music is paused, so that no change of track brings it back meanwhile)
 xdotool mousemove 200 300
 away() { running; shot away && life panel-away "$work/away.png" "$root/resources" >"$work/away.txt"; }
-stays_away() { away && shot still && life panel-away "$work/still.png" "$root/resources" >/dev/null; }
+# Away, and done sliding: two looks alike.
+stays_away() {
+    away && shot still && life panel-away "$work/still.png" "$root/resources" >/dev/null &&
+        checks steady "$work/away.png" "$work/still.png" 0 560 470 599 >/dev/null
+}
 wait_for 1200 stays_away || fail "the panel never slid away: $(cat "$work/away.txt")"
 ok "the panel slides away by itself: $(cat "$work/away.txt")"
 xdotool mousemove 210 310
