@@ -13,6 +13,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick sox
+  # keeping the cores busy while the end-to-end tests run, to show they hold under load
+  stress-ng
   # artwork and music generators
   python3-pil python3-numpy vorbis-tools lame
 )
