@@ -2,7 +2,8 @@
 """Checks for the panel end-to-end test, each printing one line and exiting 0 when it holds.
 
   panel_checks.py steady A.png B.png X0 Y0 X1 Y1
-      the box (X0..X1, Y0..Y1) is the same in both screenshots (the panel has stopped moving)
+      the box (X0..X1, Y0..Y1) is the same in both screenshots (the panel has stopped moving);
+      the title slot, where the title always scrolls, is left out of the comparison
   panel_checks.py glow BASE.png SHOT.png X Y [TOLERANCE]
       SHOT adds a green glow centred near (X, Y) to BASE: the 9 x 9 pixels there brightened,
       green well above red, and the brightening centred within TOLERANCE pixels (3) of (X, Y);
@@ -26,9 +27,15 @@ def picture(path):
     return numpy.asarray(Image.open(path).convert("RGB"), dtype=numpy.float32)
 
 
+# The title slot (columns 192 to 364, rows 580 to 592), with a pixel to spare on each side.
+TITLE_SLOT = numpy.s_[579:594, 191:366]
+
+
 def steady(a, b, x0, y0, x1, y1):
-    box = numpy.s_[y0:y1 + 1, x0:x1 + 1]
-    change = float(numpy.abs(picture(a)[box] - picture(b)[box]).mean())
+    compared = numpy.zeros((600, 800), dtype=bool)
+    compared[y0:y1 + 1, x0:x1 + 1] = True
+    compared[TITLE_SLOT] = False
+    change = float(numpy.abs(picture(a)[compared] - picture(b)[compared]).mean())
     print(f"mean change {change:.2f}")
     return change < 1.0
 

@@ -86,10 +86,10 @@ panel_steady() {
         checks steady "$work/$1-a.png" "$work/$1-b.png" 0 560 470 599 >/dev/null
 }
 
-# Ends with the program's exit status, which must be 0.
+# Ends with the program's exit status, which must be 0; waits up to $2 seconds (120).
 ended_with_0() {
     local status=0
-    wait_for 120 eval '! kill -0 "$pid" 2>/dev/null' || fail "$1: the program did not end"
+    wait_for "${2:-120}" eval '! kill -0 "$pid" 2>/dev/null' || fail "$1: the program did not end"
     wait "$pid" || status=$?
     pid=""
     [ "$status" = 0 ] || fail "$1: exit status $status"
@@ -208,7 +208,8 @@ done
 echo "ok: the show is back full screen after $restores restores from the window manager"
 
 xdotool key Escape
-ended_with_0 "the end of the exit roll"
+# The roll is 675 frames: on a busy machine's few frames a second, minutes.
+ended_with_0 "the end of the exit roll" 1200
 echo "ok: Esc starts the exit roll, whose end ends the program with exit code 0"
 [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/
 exit 0
