@@ -9,3 +9,34 @@ wait_for() {
         sleep 0.1
     done
 }
+
+# setup_dialog_of PID: the X window of the program's setup dialog, or nothing.
+setup_dialog_of() { xdotool search --all --pid "$1" --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true; }
+
+# accept_setup_dialog PID: Enter, typed once as a user would the moment the program's setup
+# dialog has the keyboard focus (typed into the focused window: `xdotool key --window` can lose
+# the release when the dialog goes away on the press). Fails if the dialog never gets the focus,
+# or is still there 30 s after the key.
+accept_setup_dialog() {
+    local pid=$1 dialog=""
+    dialog_focused() {
+        dialog=$(setup_dialog_of "$pid")
+        [ -n "$dialog" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]
+    }
+    dialog_gone() { [ -z "$(setup_dialog_of "$pid")" ]; }
+    if ! wait_for 60 dialog_focused; then
+        # A window manager may map a window without focusing it; ask for the focus as a user
+        # would by clicking on it.
+        [ -n "$dialog" ] && timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+        wait_for 30 dialog_focused || { echo "no focused setup dialog" >&2; return 1; }
+    fi
+    xdotool key Return
+    wait_for 30 dialog_gone || { echo "the setup dialog ignored Enter typed as it took the focus" >&2; return 1; }
+}
+
+# show_stacks PID: every thread's stack of a program that does not end, on standard error (when
+# gdb is there to read them).
+show_stacks() {
+    command -v gdb >/dev/null || return 0
+    timeout 60 gdb -p "$1" -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(Thread|#)' >&2 || true
+}
