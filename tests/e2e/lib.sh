@@ -40,3 +40,34 @@ show_stacks() {
     command -v gdb >/dev/null || return 0
     timeout 60 gdb -p "$1" -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(Thread|#)' >&2 || true
 }
+
+# answer_box_then_end PID WANTED_STATUS OUTPUT_FILE: answers the program's message box (Enter,
+# typed once it has the focus) and requires the program to end with WANTED_STATUS within 10 s
+# of the answer, its libraries' exit handlers included. Sets `ended_after` to the seconds from
+# the answer to the end; on failure says why on standard error, with the stacks of a program
+# that hangs. The caller's `pid` is cleared once the program has been waited for.
+answer_box_then_end() {
+    local program=$1 wanted=$2 output=$3 answered status=0
+    box_focused() { [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = Tamvisk ]; }
+    program_ended() { ! kill -0 "$program" 2>/dev/null; }
+    wait_for 60 box_focused || { echo "no message box with the focus" >&2; return 1; }
+    xdotool key Return
+    answered=$(date +%s.%N)
+    if ! wait_for 10 program_ended; then
+        if box_focused; then
+            echo "the message box is still up 10 s after Enter" >&2
+        else
+            echo "still running 10 s after its message box was answered; its threads:" >&2
+            show_stacks "$program"
+        fi
+        return 1
+    fi
+    wait "$program" || status=$?
+    pid=""
+    ended_after=$(printf '%.2f' "$(echo "$(date +%s.%N) - $answered" | bc)")
+    [ "$status" = "$wanted" ] || { echo "exit status $status, not $wanted" >&2; return 1; }
+    if grep -q 'exit handlers did not finish' "$output"; then
+        echo "the libraries' exit handlers had to be left behind" >&2
+        return 1
+    fi
+}
