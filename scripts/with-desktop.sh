@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Runs a command on a desktop of its own: a fresh Xvfb display with the openbox window manager.
-# Usage: scripts/with-desktop.sh [--size WxH] command [args...]
+# Usage: scripts/with-desktop.sh [--size WxH] [--no-gl] command [args...]
+#   --no-gl: an X server without the GLX extension, where no OpenGL window can be made.
 set -euo pipefail
 
 size=1024x768
-if [ "${1:-}" = "--size" ]; then size=$2; shift 2; fi
+xvfb_options=()
+while :; do
+  case "${1:-}" in
+    --size) size=$2; shift 2 ;;
+    --no-gl) xvfb_options+=(-extension GLX); shift ;;
+    *) break ;;
+  esac
+done
 
 xvfb_pid=""
 wm_pid=""
@@ -25,7 +33,7 @@ start_desktop() {
   local fifo number
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp ${xvfb_options[@]+"${xvfb_options[@]}"} 3>"$fifo" >/dev/null 2>&1 &
   xvfb_pid=$!
   read -r -t 60 number <"$fifo" || number=""
   rm -f "$fifo"

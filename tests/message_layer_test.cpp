@@ -245,6 +245,65 @@ TEST_F(MessageLayer, SdlEventsBecomePostedMessages) {
     EXPECT_EQ(m.lParam, 5 | (6 << 16));
 }
 
+// SDL takes its window's keyboard focus a little after the X server has given it, and keys typed
+// in between carry no window. They, and clicks alike, are for the program's one top-level window
+// on screen; input for a window that has gone since is for nobody.
+TEST_F(MessageLayer, KeysAndClicksWithoutAWindowGoToTheOneWindowOnScreen) {
+    HWND gone = open();
+    ASSERT_NE(gone, nullptr);
+    const Uint32 gone_id = gone->sdl_id;
+    DestroyWindow(gone);
+    HWND w = open();
+    ASSERT_NE(w, nullptr);
+    enum class Named { none, own, gone };
+    const struct {
+        const char* name;
+        Named window;
+        bool shown;
+        bool delivered;
+    } cases[] = {
+        {"no window, the window on screen", Named::none, true, true},
+        {"its own window", Named::own, true, true},
+        {"no window, none on screen", Named::none, false, false},
+        {"a window that has gone", Named::gone, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowWindow(w, c.shown ? SW_SHOW : SW_HIDE);
+        const Uint32 id = c.window == Named::own ? w->sdl_id : c.window == Named::gone ? gone_id : 0;
+        SDL_Event key = {};
+        key.type = SDL_KEYDOWN;
+        key.key.windowID = id;
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.sym = SDLK_ESCAPE;
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+        SDL_Event click = {};
+        click.type = SDL_MOUSEBUTTONDOWN;
+        click.button.windowID = id;
+        click.button.button = SDL_BUTTON_LEFT;
+        click.button.x = 7;
+        click.button.y = 9;
+        ASSERT_EQ(SDL_PushEvent(&click), 1);
+
+        std::vector<MSG> input;
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_KEYDOWN || m.message == WM_LBUTTONDOWN) input.push_back(m);
+            DispatchMessageA(&m);
+        }
+        if (!c.delivered) {
+            EXPECT_TRUE(input.empty());
+            continue;
+        }
+        ASSERT_EQ(input.size(), 2u);
+        EXPECT_EQ(input[0].message, static_cast<UINT>(WM_KEYDOWN));
+        EXPECT_EQ(input[0].wParam, static_cast<WPARAM>(VK_ESCAPE));
+        EXPECT_EQ(input[1].message, static_cast<UINT>(WM_LBUTTONDOWN));
+        EXPECT_EQ(input[1].lParam, 7 | (9 << 16));
+        for (const MSG& i : input) EXPECT_EQ(i.hwnd, w);
+    }
+}
+
 TEST_F(MessageLayer, PointerOverAScaledSurfaceIsMappedBackToSurfacePixels) {
     HWND w = open(WS_POPUP);
     ASSERT_NE(w, nullptr);

@@ -26,6 +26,11 @@ std::function<void(HWND)> on_done;
 
 INT_PTR test_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == input_done) {
+        // Keys that SDL handed over once the dialog was up came in behind this message: they go first.
+        if (!win32.queue.empty()) {
+            PostMessageA(dialog, input_done, 0, 0);
+            return TRUE;
+        }
         if (on_done) on_done(dialog);
         EndDialog(dialog, not_ended);
         return TRUE;
@@ -48,6 +53,18 @@ INT_PTR run_setup_dialog() {
 void key(HWND dialog, UINT vk) {
     PostMessageA(dialog, WM_KEYDOWN, vk, 0);
     PostMessageA(dialog, WM_KEYUP, vk, 0);
+}
+
+// A key pressed and released as SDL hands it over while it is still taking the focus that the
+// window system has already given the dialog: with no window named.
+void typed_without_window(SDL_Keycode key) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e = {};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
 }
 
 LPARAM centre_of(HWND dialog, int id, int dx = 0) {
@@ -164,6 +181,15 @@ TEST_F(SetupDialog, KeyboardDecidesTheStart) {
         {"Esc after unchecking", [](HWND d) { key(d, VK_TAB); key(d, VK_SPACE); key(d, VK_ESCAPE); }, false, false},
         {"Alt+F4", [](HWND d) { PostMessageA(d, WM_SYSKEYDOWN, VK_F4, 1 << 29); }, false, false},
         {"the close box", [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }, false, false},
+        {"Enter typed as the dialog takes the focus", [](HWND) { typed_without_window(SDLK_RETURN); }, true, false},
+        {"Tab, Space, Enter typed as the dialog takes the focus",
+         [](HWND) {
+             typed_without_window(SDLK_TAB);
+             typed_without_window(SDLK_SPACE);
+             typed_without_window(SDLK_RETURN);
+         },
+         true, true},
+        {"Esc typed as the dialog takes the focus", [](HWND) { typed_without_window(SDLK_ESCAPE); }, false, false},
     };
     for (const auto& c : cases) {
         post_input = c.input;

@@ -8,6 +8,8 @@
 // centred on black, then swaps. So a full-screen picture on a screen that cannot switch to the
 // surface's size still fills it, and pointer positions are mapped back (messages.cpp).
 // glReadPixels reads the surface, before and after SwapBuffers alike.
+// Releasing the current context (wglMakeCurrent with no context, or wglDeleteContext of the
+// current one) first finishes what it has drawn, so none of it is left in the renderer's threads.
 // Approximations:
 // - There is one pixel format (1): double-buffered RGBA for OpenGL. The depth and stencil sizes
 //   asked for are not matched exactly; at least 24 depth bits and 8 stencil bits are given.
@@ -162,7 +164,14 @@ HGLRC wglCreateContext(HDC dc) {
 
 BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
     if (!rc) {
-        if (wgl.current) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+        // A context lets go only once its drawing is done. Mesa's software renderer hands
+        // flushed drawing to threads of its own; drawing still on its way to them when the
+        // display is closed at exit leaves one of them waiting for a partner that has already
+        // ended, and the exit waits on it for ever.
+        if (wgl.current) {
+            glFinish();
+            SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+        }
         wgl.current = nullptr;
         return TRUE;
     }

@@ -1,16 +1,48 @@
-// The process entry: hands control to the program's WinMain as Windows would. Built into the
-// executable only (tests and benchmarks bring their own main); needs nothing but win32.h.
+// The process entry: hands control to the program's WinMain as Windows would, and sees that the
+// process then ends. Built into the executable only (tests and benchmarks bring their own main);
+// needs win32.h and the POSIX alarm.
+// Once WinMain has returned, the program has released what it made; only the libraries' own exit
+// handlers are left (SDL closes the display, and Mesa ends its renderer's threads with it). Should
+// one of them never come back, the process still ends, with the program's status, a few seconds
+// later and with a line on standard error: a user never waits on a program that has finished.
 #include "platform/win32/win32.h"
+
+#include <csignal>
+
+#include <unistd.h>
 
 bool start_video();                       // system.cpp
 extern Win32Module executable_module;     // system.cpp: the module handle WinMain is given
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, char* command_line, int show_command);
 
+namespace {
+
+const unsigned exit_handler_seconds = 5;
+volatile std::sig_atomic_t exit_status = 0;
+
+void end_without_exit_handlers(int) {
+    static const char line[] =
+        "tamvisk: exit: the libraries' exit handlers did not finish within 5 s; ending without them\n";
+    const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    (void)written;
+    _exit(exit_status);
+}
+
+// Arms the deadline for the exit handlers that run once main returns `status`.
+int leave(int status) {
+    exit_status = status;
+    std::signal(SIGALRM, end_without_exit_handlers);
+    alarm(exit_handler_seconds);
+    return status;
+}
+
+}  // namespace
+
 int main() {
     // Without a display neither a dialog nor a window can appear: start_video has said so in
     // one line, and the program ends before it starts anything.
-    if (!start_video()) return 1;
+    if (!start_video()) return leave(1);
     static char empty_command_line[] = "";
-    return WinMain(&executable_module, nullptr, empty_command_line, SW_SHOWDEFAULT);
+    return leave(WinMain(&executable_module, nullptr, empty_command_line, SW_SHOWDEFAULT));
 }

@@ -7,6 +7,9 @@
 // - WM_PAINT is handed out, as on Windows, only when nothing else waits.
 // - TranslateMessage makes no WM_CHAR: nothing in the program reads characters.
 // - Keys without a virtual-key code here (media keys and the like) post nothing.
+// - SDL takes the keyboard focus for its window a little after the X server has given it, and
+//   keys typed in between come with no window. Such keys and clicks go to the program's one
+//   top-level window (see input_window).
 #include "platform/win32/win32_internal.h"
 
 #include <algorithm>
@@ -73,8 +76,23 @@ static UINT virtual_key(const SDL_Keysym& key) {
     }
 }
 
+// The window a key or click is for. SDL names the window that has its keyboard or mouse focus,
+// or none while it is still taking the focus the X server has already given. The program has one
+// top-level window at a time (the setup dialog, then the show), so input without a window is
+// for that one: the window with the focus, else the top-level window on screen. Input for a
+// window that has gone since is for nobody.
+static HWND input_window(Uint32 sdl_id) {
+    if (sdl_id != 0)
+        for (HWND w : win32.windows)
+            if (w->sdl_id == sdl_id) return w->alive ? w : nullptr;
+    if (IsWindowVisible(win32.focus)) return win32.focus;
+    for (auto it = win32.windows.rbegin(); it != win32.windows.rend(); ++it)
+        if ((*it)->alive && (*it)->visible && !((*it)->style & WS_CHILD)) return *it;
+    return nullptr;
+}
+
 static void post_key(const SDL_KeyboardEvent& key) {
-    HWND window = window_from_sdl_id(key.windowID);
+    HWND window = input_window(key.windowID);
     const UINT vk = virtual_key(key.keysym);
     if (!window || vk == 0) return;
     const bool alt = (key.keysym.mod & KMOD_ALT) || vk == VK_MENU;
@@ -107,7 +125,7 @@ static WPARAM button_state(Uint32 buttons) {
 }
 
 static void post_button(const SDL_MouseButtonEvent& button) {
-    HWND window = window_from_sdl_id(button.windowID);
+    HWND window = input_window(button.windowID);
     if (!window) return;
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
     UINT message;

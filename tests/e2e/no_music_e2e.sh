@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# End to end: started where there is no music/music.cfg, the program accepts the setup dialog,
-# then says in a message box (and on standard error) that it has no music to play, naming the
-# playlist file and why; once the box is answered it ends with status 1.
+# End to end: started without a usable playlist, the program accepts the setup dialog, then says
+# in a message box (and on standard error) that it has no music to play, naming the playlist file
+# and why; once the box is answered it ends with status 1 within 10 s. Forty starts, going round
+# the ways a playlist can be unusable: an exit that hangs once in twenty starts must show here.
 # Usage: tests/e2e/no_music_e2e.sh path/to/tamvisk
 set -euo pipefail
 
@@ -11,33 +12,54 @@ if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
     TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" bash "$(realpath "$0")" "$exe"
 fi
 
+. "$root/tests/e2e/lib.sh"
+
 work=$(mktemp -d)
 pid=""
 cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; cat "$work/out.txt" >&2 || true; exit 1; }
 
-. "$root/tests/e2e/lib.sh"
+# name | music.cfg's bytes (none: no music/ folder at all) | what the message says
+cases=(
+    "no music folder||music/music.cfg could not be opened"
+    "a track count of 0|0\n|music/music.cfg lists no tracks (its track count is 0)"
+    "a count out of range|99999999999\nsong.ogg@Song@\n|music/music.cfg has a track count that is out of range"
+    "no count|song.ogg@Song@\n|music/music.cfg does not begin with a track count"
+    "the first entry cut short|2\nsong.ogg@Song|music/music.cfg ends before its first entry is complete"
+)
 
-cd "$work"  # no music/ folder here
-SDL_AUDIODRIVER=dummy "$exe" >"$work/out.txt" 2>&1 &
-pid=$!
-
-dialog_id() { xdotool search --all --pid "$pid" --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true; }
-dialog_has_focus() { [ -n "$(dialog_id)" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(dialog_id)" ]; }
-wait_for 60 dialog_has_focus || { timeout 10 xdotool windowactivate --sync "$(dialog_id)" 2>/dev/null || true; }
-wait_for 30 dialog_has_focus || fail "no focused setup dialog"
-xdotool key Return
-
-said_so() { grep -q 'has no music to play: music/music.cfg could not be opened' "$work/out.txt"; }
-wait_for 120 said_so || fail "no word of the missing playlist"
-
-# Answer the message box as a user would, until the program has ended.
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-answer_box() { xdotool key Return 2>/dev/null || true; sleep 0.5; ended; }
-wait_for 60 answer_box || fail "the program did not end after its message"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" = 1 ] || fail "exit status $status, not 1"
-echo "ok: $(grep -m1 'has no music' "$work/out.txt"); status 1"
+tries=40
+failures=0
+slowest=0
+for try in $(seq 1 "$tries"); do
+    IFS='|' read -r name bytes wanted <<<"${cases[$(((try - 1) % ${#cases[@]}))]}"
+    rm -rf "$work/run" && mkdir "$work/run"
+    if [ -n "$bytes" ]; then
+        mkdir "$work/run/music"
+        printf "$bytes" >"$work/run/music/music.cfg"
+    fi
+    (cd "$work/run" && SDL_AUDIODRIVER=dummy exec "$exe") >"$work/out.txt" 2>&1 &
+    pid=$!
+    said_so() { grep -qF "Tamvisk has no music to play: $wanted" "$work/out.txt"; }
+    problem=""
+    if ! accept_setup_dialog "$pid"; then
+        problem="the setup dialog was not accepted"
+    elif ! wait_for 120 said_so; then
+        problem="no word of the playlist's problem"
+    elif ! answer_box_then_end "$pid" 1 "$work/out.txt"; then
+        problem="see above"
+    else
+        echo "try $try ($name): status 1, ${ended_after} s after the box was answered"
+        slowest=$(echo "if ($ended_after > $slowest) $ended_after else $slowest" | bc)
+    fi
+    if [ -n "$problem" ]; then
+        failures=$((failures + 1))
+        echo "try $try ($name): FAIL: $problem" >&2
+        cat "$work/out.txt" >&2
+        [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true
+        pid=""
+    fi
+done
+printf "%d tries, %d failed; the slowest ended %.2f s after its box was answered\n" "$tries" "$failures" "$slowest"
+[ "$failures" = 0 ]

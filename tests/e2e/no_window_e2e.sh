@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# End to end: on a desktop whose X server offers no OpenGL (no GLX), the show's window cannot be
+# made. The program accepts the setup dialog, says so in a message box (and on standard error),
+# and once the box is answered ends with status 1 within 10 s. Forty starts.
+# Usage: tests/e2e/no_window_e2e.sh path/to/tamvisk
+set -euo pipefail
+
+exe=$(realpath "$1")
+root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
+if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
+    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --no-gl bash "$(realpath "$0")" "$exe"
+fi
+
+. "$root/tests/e2e/lib.sh"
+
+work=$(mktemp -d)
+pid=""
+cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+cd "$root"  # the bundled music is there: only the window is missing
+said_so() { grep -qF "window could not be opened, so Tamvisk cannot run" "$work/out.txt"; }
+tries=40
+failures=0
+slowest=0
+for try in $(seq 1 "$tries"); do
+    SDL_AUDIODRIVER=dummy "$exe" >"$work/out.txt" 2>&1 &
+    pid=$!
+    problem=""
+    if ! accept_setup_dialog "$pid"; then
+        problem="the setup dialog was not accepted"
+    elif ! wait_for 120 said_so; then
+        problem="no word of the missing window"
+    elif ! answer_box_then_end "$pid" 1 "$work/out.txt"; then
+        problem="see above"
+    else
+        echo "try $try: status 1, ${ended_after} s after the box was answered"
+        slowest=$(echo "if ($ended_after > $slowest) $ended_after else $slowest" | bc)
+    fi
+    if [ -n "$problem" ]; then
+        failures=$((failures + 1))
+        echo "try $try: FAIL: $problem" >&2
+        cat "$work/out.txt" >&2
+        [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true
+        pid=""
+    fi
+done
+printf "%d tries, %d failed; the slowest ended %.2f s after its box was answered\n" "$tries" "$failures" "$slowest"
+[ "$failures" = 0 ]
