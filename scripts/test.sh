@@ -49,10 +49,15 @@ logged() {
 }
 
 sanitizer_env=(
-    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1
+    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:verify_asan_link_order=0
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     LSAN_OPTIONS=suppressions=$root/tests/lsan_system_libraries.supp:print_suppressions=0
 )
+# Mesa unloads its software driver when the display closes, before the leak check at exit; what
+# the driver still holds then shows up as leaks of no known module, which no suppression can name.
+# Preloaded, it stays loaded, and its own leaks are suppressed by name.
+mesa_driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
+gl_sanitizer_env=("${sanitizer_env[@]}" ${mesa_driver:+LD_PRELOAD=$mesa_driver})
 
 # ---- the normal build and its tests ---------------------------------------------------------
 stage build bash scripts/build.sh
@@ -85,11 +90,11 @@ stage asan-build build_asan
 # The end-to-end scripts drive the real program for minutes each; under the sanitizers the
 # program lives one short life instead (asan-life), so they are left out here.
 run_asan_tests() {
-    (cd build-asan && env "${sanitizer_env[@]}" ../scripts/with-desktop.sh \
+    (cd build-asan && env "${gl_sanitizer_env[@]}" ../scripts/with-desktop.sh \
         ctest --output-on-failure --no-tests=error -j"$jobs" -LE e2e)
 }
 stage asan-tests run_asan_tests
-stage asan-life env "${sanitizer_env[@]}" bash tests/e2e/short_life_e2e.sh build-asan/tamvisk
+stage asan-life env "${gl_sanitizer_env[@]}" bash tests/e2e/short_life_e2e.sh build-asan/tamvisk
 
 # ---- fuzzing --------------------------------------------------------------------------------
 build_fuzz() {

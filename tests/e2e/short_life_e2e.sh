@@ -55,6 +55,9 @@ shows_main_scene() {
         [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && xdotool key Return
         return 1
     fi
+    # The show's own window, mapped (a screenshot of the dialog alone is not the show).
+    show_id=$(xdotool search --all --pid "$pid" --name '^Tamvisk$' 2>/dev/null | head -1 || true)
+    [ -n "$show_id" ] && xwininfo -id "$show_id" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
     shot scene || return 1
     [ "$(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/scene.png" "$root/resources")" = main ]
 }
@@ -71,8 +74,17 @@ panel_steady() {
 xdotool mousemove 200 300
 wait_for 60 panel_steady || fail "the panel never stood still"
 cp "$work/steady-b.png" "$work/before-help.png"
-xdotool key F1
-helps() { running; shot help && checks help "$work/before-help.png" "$work/help.png" "$root/resources" >"$work/help.txt"; }
+# The keys go to the focused window: the show's own, once the window manager has given it focus.
+timeout 10 xdotool windowactivate --sync "$show_id" 2>/dev/null || true
+show_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$show_id" ]; }
+wait_for 30 show_has_focus || fail "the show's window did not take the keyboard focus"
+# F1 only ever shows help, so it is pressed again at each look until the sheet is there.
+helps() {
+    running
+    xdotool key F1
+    sleep 0.5
+    shot help && checks help "$work/before-help.png" "$work/help.png" "$root/resources" >"$work/help.txt"
+}
 wait_for 60 helps || fail "no help sheet after F1: $(cat "$work/help.txt")"
 echo "ok: F1 shows the help sheet"
 
