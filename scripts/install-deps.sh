@@ -18,6 +18,8 @@ packages=(
   bc gdb
   # keeping the cores busy while the end-to-end tests run, to show they hold under load
   stress-ng
+  # fuzzing: clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-14-dev
   # artwork and music generators, playlist maker
   python3-pil python3-numpy vorbis-tools lame
 )

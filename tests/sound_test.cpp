@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sndfile.h>
+
 #include "platform/sound/bass.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/wait_until.h"
@@ -93,6 +95,46 @@ TEST(SoundOutput, CapturedOutputIsWhatTheFileHolds) {
         EXPECT_NEAR(peak(heard, 0), 0.5, 0.03);
         EXPECT_NEAR(peak(heard, 1), 0.5, 0.03);
     }
+}
+
+// A float file may hold anything: samples far beyond full scale, infinities and NaNs reach the
+// output limited to full scale (NaN as silence), and the spectrum stays a set of magnitudes.
+TEST(SoundOutput, WildFloatSamplesAreLimitedToFullScale) {
+    std::string capture = open_output();
+    std::string path = scratch_folder() + "/wild-samples.wav";
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        const float wild[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 3.0f, -3.0f, 0.25f};
+        std::vector<float> samples(22050);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = wild[(i / 7) % 8];
+        ASSERT_EQ(sf_write_float(file, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
+        sf_close(file);
+    }
+    HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    std::size_t start = captured_frames(capture);
+    ASSERT_TRUE(BASS_StreamPlay(h, FALSE, 0));
+    ASSERT_TRUE(wait_until([&] { return position(h) > length(h) / 2; }));
+    float spectrum[1024];
+    ASSERT_EQ(BASS_ChannelGetData(h, spectrum, BASS_DATA_FFT2048), 4096u);
+    for (float v : spectrum) ASSERT_TRUE(std::isfinite(v) && v >= 0.0f) << v;
+    ASSERT_TRUE(wait_until([&] { return position(h) == length(h); }));
+    std::size_t end_mark = captured_frames(capture) + 4096;
+    ASSERT_TRUE(wait_until([&] { return captured_frames(capture) >= end_mark; }));
+    BASS_StreamFree(h);
+    std::vector<float> heard = read_capture(capture, start);
+    ASSERT_GT(heard.size(), 2u * 22050);
+    float loudest = 0;
+    for (float v : heard) {
+        ASSERT_TRUE(std::isfinite(v));
+        loudest = std::max(loudest, std::fabs(v));
+    }
+    EXPECT_NEAR(loudest, 1.0f, 0.1f) << "limited to full scale, not silenced";
 }
 
 // Positions follow what was heard: 0 before playing, rising, and exactly the file length at the
@@ -196,7 +238,22 @@ TEST(SoundFailures, UnplayableFileIsReportedOnce) {
     std::ofstream(garbage) << "this is not audio, just text that happens to end in .mp3\n";
     std::string empty = scratch_folder() + "/empty.wav";
     ASSERT_TRUE(write_tone(empty, ToneFormat::wav, 44100, 1, 440, 0.0));
-    for (const std::string& path : {missing, garbage, empty}) {
+    // 16-bit PCM claiming one sample a second: the resampler would need gigabytes for it.
+    std::string slow = scratch_folder() + "/one-hertz.wav";
+    {
+        std::ofstream out(slow, std::ios::binary);
+        auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        const std::uint32_t data_bytes = 2000;
+        out << "RIFF";
+        u32(36 + data_bytes);
+        out << "WAVEfmt ";
+        u32(16), u16(1), u16(1), u32(1), u32(2), u16(2), u16(16);
+        out << "data";
+        u32(data_bytes);
+        out << std::string(data_bytes, '\x10');
+    }
+    for (const std::string& path : {missing, garbage, empty, slow}) {
         SCOPED_TRACE(path);
         testing::internal::CaptureStderr();
         EXPECT_EQ(BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0), 0u);

@@ -54,6 +54,8 @@ constexpr int output_channels = 2;
 constexpr int device_buffer_frames = 1024;    // frames per output callback
 constexpr std::size_t ring_frames = 32768;    // decoded ahead of the output: about 0.74 s
 constexpr std::size_t decode_step_frames = 4096;  // output frames decoded per step
+constexpr std::uint64_t max_source_block = 4096;  // file frames read at once
+constexpr int min_source_rate = 1000;             // Hz; no audio file is really slower
 constexpr int fft_size = 2048;
 constexpr int fft_bins = fft_size / 2;
 constexpr DWORD no_value = 0xFFFFFFFF;
@@ -68,6 +70,7 @@ struct Stream {
     SNDFILE* file = nullptr;
     SDL_AudioStream* resampler = nullptr;  // source rate and channels -> 44100 Hz stereo float
     int source_channels = 0;
+    int source_rate = 0;
     std::uint64_t decoded_in_pass = 0;     // output frames of the current pass put in the ring
     std::uint64_t decoder_generation = 0;  // the generation the decoder is working on
     bool source_exhausted = false;         // the file is read to its end and the resampler flushed
@@ -200,6 +203,16 @@ void rewind_source(Stream& s) {
     s.source_exhausted = false;
 }
 
+// Decoder thread: samples as the output can take them. A float file may hold values far beyond
+// full scale, infinities or NaNs; they would overflow the resampler and the spectrum, so they
+// are limited to full scale, and what is not a number becomes silence.
+void make_playable(float* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        float v = samples[i];
+        samples[i] = std::isnan(v) ? 0.0f : std::clamp(v, -1.0f, 1.0f);
+    }
+}
+
 // Decoder thread: up to `wanted` frames of the pass into output_block; silence once the file
 // has run dry before the pass length. Returns the frames made.
 std::size_t decode_frames(Stream& s, std::size_t wanted) {
@@ -217,10 +230,14 @@ std::size_t decode_frames(Stream& s, std::size_t wanted) {
             continue;
         }
         if (s.source_exhausted) break;
-        const sf_count_t block = 4096;
+        // No more of the file than the frames still wanted need: at a very low source rate a
+        // block of a fixed size would become gigabytes of output in the resampler.
+        sf_count_t block = sf_count_t(std::min<std::uint64_t>(
+            max_source_block, (wanted - made) * std::uint64_t(s.source_rate) / output_rate + 1));
         s.source_block.resize(std::size_t(block) * s.source_channels);
         sf_count_t read = sf_readf_float(s.file, s.source_block.data(), block);
         if (read > 0) {
+            make_playable(s.source_block.data(), std::size_t(read) * s.source_channels);
             SDL_AudioStreamPut(s.resampler, s.source_block.data(),
                                int(read * s.source_channels * sizeof(float)));
         } else {
@@ -443,8 +460,15 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     s->path = path;
     s->file_bytes = std::uint64_t(info_on_disk.st_size);
     s->source_channels = info.channels;
+    s->source_rate = info.samplerate;
     if (info.frames <= 0 || info.samplerate <= 0 || info.channels <= 0)
         return refuse_file(path, "the file holds no audio");
+    // Below this the resampler would hold hundreds of megabytes for each second of the file.
+    if (info.samplerate < min_source_rate)
+        return refuse_file(path, "its sample rate of " + std::to_string(info.samplerate) + " Hz is below " +
+                                     std::to_string(min_source_rate) + " Hz");
+    if (info.channels > 255)
+        return refuse_file(path, "it has " + std::to_string(info.channels) + " channels; at most 255 can be played");
     s->pass_frames = (std::uint64_t(info.frames) * output_rate + std::uint64_t(info.samplerate) / 2) /
                      std::uint64_t(info.samplerate);
     if (s->pass_frames == 0) return refuse_file(path, "the file holds no audio");

@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 struct Win32GlContext {
     SDL_GLContext sdl = nullptr;
@@ -53,10 +54,15 @@ struct FramebufferCalls {
     PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
 };
 
-static struct WglBackend {
+struct WglBackend {
     HGLRC current = nullptr;
     FramebufferCalls fbo;
-} wgl;
+    // Every context ever created, deleted or not: a deleted context's record stays, so a stale
+    // handle is still safe to pass, and it is held here rather than lost with its last handle.
+    std::vector<HGLRC> contexts;
+};
+// Never destroyed, like the window-system record: contexts live until the process ends.
+static WglBackend& wgl = *new WglBackend;
 
 template <typename T>
 static void load_call(T* call, const char* name) {
@@ -159,6 +165,7 @@ HGLRC wglCreateContext(HDC dc) {
     SDL_GL_MakeCurrent(previous_context ? previous_window : nullptr, previous_context);
     HGLRC rc = new Win32GlContext;
     rc->sdl = context;
+    wgl.contexts.push_back(rc);
     return rc;
 }
 

@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <string>
 
-Win32Backend win32;
+// Never destroyed: windows, classes and the icons they name live until the process ends, and
+// an exit handler (leave_video_at_exit) or a late message may still look at them while static
+// objects are torn down.
+Win32Backend& win32 = *new Win32Backend;
 Win32Module executable_module;
 
 static void note_signal(int signal_number) { win32.pending_signal = signal_number; }

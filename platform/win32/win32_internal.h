@@ -98,7 +98,7 @@ struct Win32Backend {
     volatile std::sig_atomic_t pending_signal = 0;
 };
 
-extern Win32Backend win32;
+extern Win32Backend& win32;
 
 // The bytes of a resource built into the executable; null when no resource has the number.
 struct EmbeddedBytes {
