@@ -186,14 +186,21 @@ TEST(SoundOutput, PauseAndStopKeepThePosition) {
     BASS_StreamFree(h);
 }
 
-// A full-scale sine centred on bin k shows about 0.5 in bin k and little elsewhere.
-TEST(SoundSpectrum, FullScaleSineGivesHalfInItsBin) {
+// Amplitude-correct scale: a full-scale sine centred on bin k shows about 1.0 in bin k, a
+// half-scale one about 0.5, and little elsewhere.
+TEST(SoundSpectrum, SineReadsItsAmplitudeInItsBin) {
     open_output();
-    for (int k : {3, 12, 100, 600}) {
-        SCOPED_TRACE(k);
+    struct Case {
+        int bin;
+        double amplitude;
+    };
+    for (Case c : {Case{3, 1.0}, Case{12, 1.0}, Case{100, 1.0}, Case{600, 1.0}, Case{2, 0.5}, Case{11, 0.5}}) {
+        SCOPED_TRACE("bin " + std::to_string(c.bin) + ", amplitude " + std::to_string(c.amplitude));
+        const int k = c.bin;
+        const float a = float(c.amplitude);
         double hz = k * 44100.0 / 2048.0;
-        std::string path = tone_file("bin" + std::to_string(k) + ".wav", ToneFormat::wav, 44100, 1,
-                                     hz, 1.0, 1.0);
+        std::string path = tone_file("bin" + std::to_string(k) + "-" + std::to_string(c.amplitude) + ".wav",
+                                     ToneFormat::wav, 44100, 1, hz, 1.0, c.amplitude);
         HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
         ASSERT_NE(h, 0u);
         float spectrum[1024];
@@ -206,11 +213,12 @@ TEST(SoundSpectrum, FullScaleSineGivesHalfInItsBin) {
         ASSERT_TRUE(wait_until([&] { return position(h) > enough; }));
         BASS_ChannelGetData(h, spectrum, BASS_DATA_FFT2048);
         BASS_StreamFree(h);
-        EXPECT_NEAR(spectrum[k], 0.5f, 0.02f);
-        EXPECT_NEAR(spectrum[k - 1], 0.25f, 0.02f);  // the Hann window's neighbours
+        EXPECT_NEAR(spectrum[k], a, 0.03f * a);
+        EXPECT_NEAR(spectrum[k - 1], a / 2, 0.03f * a);  // the Hann window's neighbours
+        EXPECT_NEAR(spectrum[k + 1], a / 2, 0.03f * a);
         for (int i = 0; i < 1024; ++i)
             if (std::abs(i - k) > 2) {
-                EXPECT_LT(spectrum[i], 0.01f) << "bin " << i;
+                EXPECT_LT(spectrum[i], 0.02f * a) << "bin " << i;
             }
     }
 }

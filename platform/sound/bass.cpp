@@ -571,8 +571,10 @@ DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length) {
     }
     for (int n = 0; n < fft_size; ++n) L.fft_input[n] *= L.hann[n];
     fftwf_execute(L.fft_plan);
+    // Amplitude-correct: 2/N for the one-sided spectrum, times 2 for the Hann window's mean of
+    // 1/2, so a full-scale sine centred on bin k reads 1.0 there.
     for (int k = 0; k < fft_bins; ++k)
-        magnitudes[k] = 2.0f * std::sqrt(L.fft_output[k][0] * L.fft_output[k][0] +
+        magnitudes[k] = 4.0f * std::sqrt(L.fft_output[k][0] * L.fft_output[k][0] +
                                          L.fft_output[k][1] * L.fft_output[k][1]) / fft_size;
     return fft_bins * sizeof(float);
 }

@@ -52,8 +52,9 @@ BOOL BASS_StreamFree(HSTREAM handle);
 // Mode 2: the file's length in bytes. Unknown handle or mode: 0xFFFFFFFF.
 DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode);
 
-// With BASS_DATA_FFT2048: writes 1024 floats to `buffer`, the magnitudes 2|X_k|/N of a Hann-
-// windowed 2048-point FFT of the last 2048 frames heard (channels averaged); bin k is
-// k x 44100 / 2048 Hz. Zeros while nothing has been heard. Returns the bytes written
-// (4096), or 0xFFFFFFFF (and zeros) for an unknown handle.
+// With BASS_DATA_FFT2048: writes 1024 floats to `buffer`, the magnitudes of a Hann-windowed
+// 2048-point FFT of the last 2048 frames heard (channels averaged), amplitude-correct: 4|X_k|/N,
+// which compensates the window's gain, so a full-scale sine centred on bin k reads about 1.0
+// in bin k (its neighbours about 0.5); bin k is k x 44100 / 2048 Hz. Zeros while nothing has
+// been heard. Returns the bytes written (4096), or 0xFFFFFFFF (and zeros) for an unknown handle.
 DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length);

@@ -199,11 +199,17 @@ def glow_sprite():
 
 
 def particle_sprite():
-    """Soft warm-white spot that has faded to black well inside the edges."""
+    """Soft warm-white spot: full light out to 0.35 of the radius, then a smooth fade that is
+    black from 0.65 on (22 texels inside the edges).
+
+    The rosette's petals sample this picture too, through texture coordinates that repeat it
+    along each petal and start near its right edge, so a spot that stays bright further out
+    lights far more of the petals. The particles show it as well: at their full size it looks
+    38 pixels wide on screen (added light above 30, R + G + B), about 1.5 times a Gaussian
+    spot's 26, which keeps them soft points of light."""
     x, y = grid(128, 128)
     r = np.hypot(x - 64, y - 64) / 64
-    spot = np.exp(-(r / 0.30) ** 2 * 1.6) * smoothstep(0.72, 0.40, r)
-    spot = spot / spot.max()
+    spot = smoothstep(0.65, 0.35, r)
     return spot[..., None] * rgb(1.0, 0.93, 0.80)
 
 

@@ -3,8 +3,9 @@
 
 For every track in music/music.cfg: decodes the file (sox for Ogg Vorbis, lame --decode for
 MP3) to 44100 Hz stereo, then prints length, peak, loudness, and the low band the petals
-follow: 2048-sample frames averaged over both channels, Hann window, magnitudes scaled
-2|X_k|/N, bins 0..11. Depends on numpy, sox and lame; changes nothing.
+follow: 2048-sample frames averaged over both channels, Hann window, magnitudes on the sound
+layer's amplitude-correct scale 4|X_k|/N (a full-scale sine reads 1.0 in its bin), bins 0..11.
+Depends on numpy, sox and lame; changes nothing.
 Run: /usr/bin/python3 tools/music/check_music.py
 """
 import os
@@ -34,14 +35,25 @@ def decode(path, tmp):
 
 
 def low_band(x, hop=1024):
+    """Bins 0..11 per frame, scaled as the show's sound layer scales them: 2/N for the one-sided
+    spectrum, times 2 for the Hann window's mean gain of 1/2."""
     mono = x.mean(axis=0)
     win = np.hanning(2048)
     starts = np.arange(0, len(mono) - 2048, hop)
     frames = np.stack([mono[s:s + 2048] * win for s in starts])
-    return 2 * np.abs(np.fft.rfft(frames, axis=1)[:, :12]) / 2048
+    return 4 * np.abs(np.fft.rfft(frames, axis=1)[:, :12]) / 2048
+
+
+def check_scale():
+    """A full-scale sine centred on bin 3 must read 1.0 there, as the sound layer reports it."""
+    t = np.arange(44100) / 44100
+    sine = np.sin(2 * np.pi * 3 * 44100 / 2048 * t)
+    bins = low_band(np.stack([sine, sine]))
+    assert abs(np.median(bins[:, 3]) - 1.0) < 0.02, bins[:, 3]
 
 
 def main():
+    check_scale()
     cfg = os.path.join(ROOT, 'music', 'music.cfg')
     text = open(cfg, encoding='ascii').read().lstrip()
     digits = len(text) - len(text.lstrip('0123456789'))
