@@ -86,3 +86,11 @@ std::string describe_empty_playlist() {
     return "Tamvisk has no music to play: " + std::string(playlist_folder) + playlist_file + " " +
            reason + ".";
 }
+
+std::string describe_unplayable_playlist() {
+    const std::string file = std::string(playlist_folder) + playlist_file;
+    const std::size_t count = playlist.paths.size();
+    if (count == 1) return "Tamvisk has no music to play: the one track listed in " + file + " cannot be played.";
+    return "Tamvisk has no music to play: none of the " + std::to_string(count) + " tracks listed in " +
+           file + " can be played.";
+}
