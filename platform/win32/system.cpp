@@ -1,5 +1,5 @@
 // System services and the start of the window system, over SDL2.
-// Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM, exit handler),
+// Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM/SIGHUP, exit handler),
 // GetTickCount, MessageBoxA.
 // Approximations: without SDL_VIDEODRIVER only the desktops that DISPLAY and WAYLAND_DISPLAY
 // name are tried, never SDL's off-screen fallback. A signal does not end the process at once; it
@@ -59,6 +59,8 @@ bool start_video() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The terminal that started the program went away: a request to close, like the others.
+    sigaction(SIGHUP, &action, nullptr);
     std::atexit(leave_video_at_exit);
     apply_cursor_visibility();
     return true;
