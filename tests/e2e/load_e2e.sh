@@ -3,8 +3,9 @@
 # B and Z held in turn (a track change per repeat), while the pointer sweeps the panel without a
 # pause. Frames must keep coming throughout (counted from outside by
 # tests/e2e/support/frame_counter.c; the rates before, during and after are printed), the tracks
-# must really change (the music file the program holds open changes), and the resident memory at
-# the end must not exceed what it was 5 s into the load by more than 1 MB.
+# must really change (the music file the program holds open changes), and resident memory, sampled
+# every half second, must never exceed the highest value of the first 5 s of load by more than 1 MB
+# (it swings by a few MB as streams come and go, so the first 5 s give its range, not one value).
 # Usage: tests/e2e/load_e2e.sh path/to/tamvisk
 set -euo pipefail
 
@@ -76,9 +77,8 @@ helpers+=($!)
 keys=$!
 helpers+=($keys)
 load_began=$SECONDS
-
-sleep 5
-rss_at_5s=$(rss_kb)
+(while :; do echo "$SECONDS $(rss_kb)"; sleep 0.5; done) >"$work/rss.txt" 2>/dev/null &
+helpers+=($!)
 during=""
 tracks_seen=""
 changes=0
@@ -94,10 +94,12 @@ while kill -0 "$keys" 2>/dev/null; do
     fi
 done
 load_seconds=$((SECONDS - load_began))
-kill "${helpers[0]}" 2>/dev/null || true
-wait "${helpers[0]}" 2>/dev/null || true
+for helper in "${helpers[@]}"; do kill "$helper" 2>/dev/null || true; wait "$helper" 2>/dev/null || true; done
 helpers=()
 rss_end=$(rss_kb)
+rss_first_5s=$(awk -v t="$load_began" '$1 < t + 5 && $2 > m { m = $2 } END { print m + 0 }' "$work/rss.txt")
+rss_peak_later=$(awk -v t="$load_began" '$1 >= t + 5 && $2 > m { m = $2 } END { print m + 0 }' "$work/rss.txt")
+rss_samples=$(wc -l <"$work/rss.txt")
 
 after=$(rate_over 10)
 rss_after=$(rss_kb)
@@ -105,9 +107,11 @@ ended && fail "the program ended after the load"
 [ "$changes" -ge 3 ] || fail "the open track changed only $changes times under 30 s of B and Z"
 
 echo "frames per second: before $before; during (every 2 s) $during; after $after"
-echo "resident memory: ${rss_start} kB before the load, ${rss_at_5s} kB 5 s in, ${rss_end} kB at its end ($load_seconds s), ${rss_after} kB 10 s after"
+echo "resident memory: ${rss_start} kB before the load; highest ${rss_first_5s} kB in its first 5 s, highest ${rss_peak_later} kB after ($rss_samples samples over $load_seconds s); ${rss_end} kB at its end, ${rss_after} kB 10 s after"
 echo "track changes seen from outside (the open music file, sampled every 2 s): $changes, files:$tracks_seen"
-[ $((rss_end - rss_at_5s)) -le 1024 ] || fail "resident memory grew by $((rss_end - rss_at_5s)) kB after the first 5 s of load"
+[ "$rss_first_5s" -gt 0 ] && [ "$rss_peak_later" -gt 0 ] || fail "no memory samples"
+[ $((rss_peak_later - rss_first_5s)) -le 1024 ] ||
+    fail "resident memory rose $((rss_peak_later - rss_first_5s)) kB above the first 5 s of load"
 
 kill -TERM "$pid"
 wait_for 60 ended || fail "no end after SIGTERM"
