@@ -252,12 +252,16 @@ TEST(SoundFailures, CutFilesPlayAsFarAsTheyGo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         testing::internal::CaptureStderr();
-        HSTREAM h = BASS_StreamCreateFile(FALSE, c.path.c_str(), 0, 0, 0);
-        ASSERT_NE(h, 0u);
-        BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP);
-        EXPECT_TRUE(wait_until([&] { return position(h) > 0 && position(h) < length(h); }, 20.0)) << "it plays";
-        EXPECT_TRUE(wait_until([&] { return position(h) == length(h); }, 20.0)) << "to its end";
-        BASS_StreamFree(h);
+        for (int opening = 1; opening <= 2; ++opening) {  // the second time, with nothing said
+            HSTREAM h = BASS_StreamCreateFile(FALSE, c.path.c_str(), 0, 0, 0);
+            ASSERT_NE(h, 0u) << "opening " << opening;
+            BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP);
+            EXPECT_TRUE(wait_until([&] { return position(h) > 0 && position(h) < length(h); }, 20.0))
+                << "it plays, opening " << opening;
+            EXPECT_TRUE(wait_until([&] { return position(h) == length(h); }, 20.0))
+                << "to its end, opening " << opening;
+            BASS_StreamFree(h);
+        }
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find(c.path), std::string::npos) << said;

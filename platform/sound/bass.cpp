@@ -275,12 +275,12 @@ std::size_t decode_frames(Stream& s, std::size_t wanted, std::uint64_t pass_fram
 // Decoder thread, under lock: a damaged file's pass ends where its audio does; said once.
 void end_pass_early(SoundLayer& L, Stream& s, std::uint64_t real_frames) {
     const double announced = double(s.pass_frames) / output_rate;
+    const bool unrecorded = !s.length_recorded;
     s.pass_frames = real_frames;
+    s.length_recorded = true;  // from now on every pass has this length
     if (real_frames == 0) L.silent_files.insert(s.path);
     if (!L.short_files.insert(s.path).second) return;
     const double real = double(real_frames) / output_rate;
-    const bool unrecorded = !s.length_recorded;
-    s.length_recorded = true;  // from now on every pass has this length
     if (real_frames == 0)
         std::fprintf(stderr, "sound: \"%s\": no audio can be decoded from it (cut short or "
                      "damaged?); it stands at its end\n", printable(s.path).c_str());
