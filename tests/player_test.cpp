@@ -320,8 +320,12 @@ TEST_F(Player, TenThousandTrackChangesLeaveMemoryAndFilesFlat) {
                 "resident %ld -> %ld KiB\n", files_before, files_after, heap_before, heap_after,
                 rss_before, rss_after);
     EXPECT_LE(files_after, files_before);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers keep freed memory aside and add shadow memory: only the files tell here.
+#else
     EXPECT_LT(heap_after, heap_before + 1024 * 1024);
     EXPECT_LT(rss_after, rss_before + 1024);
+#endif
 }
 
 // The 48 kHz track sounds at its own pitch and lasts as long as the file: 0.5 s of 440 Hz, and
