@@ -12,7 +12,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick sox
+  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick sox psmisc
   # artwork and music generators
   python3-pil python3-numpy vorbis-tools lame
 )
