@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-Win32Backend win32;
+// Never destroyed: windows, classes, icons and cursors live as long as the process, as their
+// handles do on Windows, and exit handlers (the display mode's restoration) still read the record
+// after static objects are gone. Destroying it would only drop the last pointers to them.
+Win32Backend& win32 = *new Win32Backend;
 Win32Module executable_module;
 volatile std::sig_atomic_t pending_signal = 0;
 

@@ -85,7 +85,7 @@ struct Win32Backend {
     Win32DeviceContext screen_dc;
 };
 
-extern Win32Backend win32;
+extern Win32Backend& win32;
 extern volatile std::sig_atomic_t pending_signal;
 
 // The bytes of a resource built into the executable; null when no resource has the number.
