@@ -27,8 +27,10 @@ void refuse(int index) {
 
 // The output ready and a stream made for the track at track_index (0 when it cannot be opened).
 // Where it cannot, track_index moves on by `step` (+1 or -1, wrapping) to the next track not yet
-// refused, each listed track tried at most once per call.
+// refused, each listed track tried at most once per call; when none opens, track_index stays
+// where the caller put it.
 void open_track_stepping(int step) {
+    const int first = show.track_index;
     for (int tried = 0;; ++tried) {
         BASS_Init(-1, 44100, 0, show.main_window);
         BASS_Start();
@@ -39,7 +41,10 @@ void open_track_stepping(int step) {
                           : 0;
         if (show.stream != 0 || !listed) return;
         if (!refused(index)) refuse(index);
-        if (tried + 1 >= track_count()) return;
+        if (tried + 1 >= track_count()) {
+            show.track_index = first;
+            return;
+        }
         show.track_index = (index + step + track_count()) % track_count();
     }
 }
