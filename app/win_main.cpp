@@ -91,6 +91,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     if (!no_music.empty()) return fail_start_up(no_music.c_str());
     build_particle_paths();
     player::start_current_track();
+    // Every track has been tried and none opens (each is named on standard error): the show
+    // would follow nothing.
+    if (show.stream == 0) return fail_start_up(describe_unplayable_playlist().c_str());
 
     ShowWindow(show.main_window, SW_SHOW);
     UpdateWindow(show.main_window);

@@ -1,6 +1,9 @@
 // The player's operations, each a fixed sequence of audio-library calls over ShowState fields.
 // Depends on the playlist, the show state and platform/sound. An empty playlist plays nothing:
 // no path is looked up outside the list and the stream stays 0 (start-up reports the empty list).
+// A track whose file cannot be opened is marked in `playlist.refused` and passed over, in the
+// direction of travel, for the rest of the run: each bad file costs one failed open per run, never
+// one per frame, and a list with no playable track leaves the stream at 0 without opening anything.
 #include "audio/player.h"
 
 #include "state/show_state.h"
@@ -13,16 +16,45 @@ int track_count() {
     return int(playlist.paths.size());
 }
 
+bool refused(int index) {
+    return std::size_t(index) < playlist.refused.size() && playlist.refused[std::size_t(index)];
+}
+
+void refuse(int index) {
+    if (playlist.refused.size() < playlist.paths.size()) playlist.refused.resize(playlist.paths.size());
+    playlist.refused[std::size_t(index)] = true;
+}
+
+// The output ready and a stream made for the track at track_index (0 when it cannot be opened).
+// Where it cannot, track_index moves on by `step` (+1 or -1, wrapping) to the next track not yet
+// refused, each listed track tried at most once per call; when none opens, track_index stays
+// where the caller put it.
+void open_track_stepping(int step) {
+    const int first = show.track_index;
+    for (int tried = 0;; ++tried) {
+        BASS_Init(-1, 44100, 0, show.main_window);
+        BASS_Start();
+        const int index = show.track_index;
+        const bool listed = index >= 0 && index < track_count();
+        show.stream = listed && !refused(index)
+                          ? BASS_StreamCreateFile(FALSE, playlist.paths.at(index).c_str(), 0, 0, 0)
+                          : 0;
+        if (show.stream != 0 || !listed) return;
+        if (!refused(index)) refuse(index);
+        if (tried + 1 >= track_count()) {
+            show.track_index = first;
+            return;
+        }
+        show.track_index = (index + step + track_count()) % track_count();
+    }
+}
+
 }  // namespace
 
 namespace player {
 
 void start_current_track() {
-    BASS_Init(-1, 44100, 0, show.main_window);
-    BASS_Start();
-    bool listed = show.track_index >= 0 && show.track_index < track_count();
-    show.stream = listed ? BASS_StreamCreateFile(FALSE, playlist.paths.at(show.track_index).c_str(), 0, 0, 0)
-                         : 0;
+    open_track_stepping(+1);
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
 }
 
@@ -37,7 +69,8 @@ void play_previous() {
     BASS_StreamFree(show.stream);
     show.track_index -= 1;
     if (show.track_index < 0) show.track_index = track_count() > 0 ? track_count() - 1 : 0;
-    start_current_track();
+    open_track_stepping(-1);
+    BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
     show.panel_hidden = false;
 }
 

@@ -7,7 +7,7 @@
 // (suspend until a signal), which every test and much of the system library pull in, so the
 // player's operations are always called by their full name, player::pause(), player::play_next().
 namespace player {
-void start_current_track();    // opens and plays the track at track_index
+void start_current_track();    // opens and plays the track at track_index, or the next that opens
 void restart_current_track();  // the current track again from its start
 void play_previous();          // the previous track, wrapping to the last
 void play_next();              // the next track, wrapping to the first

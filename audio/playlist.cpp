@@ -16,6 +16,9 @@ namespace {
 
 const char* const playlist_folder = "music/";
 const char* const playlist_file = "music.cfg";
+// The marquee's lettering takes at most this many characters of a title (the outline font's
+// text buffer); a longer title is kept whole but said, since the rest is never seen.
+const std::size_t shown_title_characters = 255;
 
 std::ifstream playlist_stream;
 
@@ -48,7 +51,16 @@ void read_playlist() {
         return;
     }
     int count = 0;
+    errno = 0;
     playlist_stream >> count;
+    if (playlist_stream.bad()) {
+        // Opened but not readable: a folder in the file's place, or an input error.
+        const char* reason = errno != 0 ? std::strerror(errno) : "input error";
+        playlist.problem = std::string("could not be read (") + reason + ")";
+        std::fprintf(stderr, "%s: cannot be read: %s\n", name.c_str(), reason);
+        playlist_stream.close();
+        return;
+    }
     if (playlist_stream.fail()) {
         bool too_large = count == INT_MAX || count == INT_MIN;
         playlist.problem = too_large ? "has a track count that is out of range"
@@ -73,6 +85,10 @@ void read_playlist() {
             if (i == 0) playlist.problem = "ends before its first entry is complete";
             break;
         }
+        if (title.size() > shown_title_characters)
+            std::fprintf(stderr, "%s: the title of entry %d is %zu characters long; the marquee "
+                         "shows its first %zu\n", name.c_str(), i + 1, title.size(),
+                         shown_title_characters);
         playlist.paths.push_back(path);
         playlist.titles.push_back(title);
     }
@@ -85,4 +101,12 @@ std::string describe_empty_playlist() {
     std::string reason = playlist.problem.empty() ? "was not read" : playlist.problem;
     return "Tamvisk has no music to play: " + std::string(playlist_folder) + playlist_file + " " +
            reason + ".";
+}
+
+std::string describe_unplayable_playlist() {
+    const std::string file = std::string(playlist_folder) + playlist_file;
+    const std::size_t count = playlist.paths.size();
+    if (count == 1) return "Tamvisk has no music to play: the one track listed in " + file + " cannot be played.";
+    return "Tamvisk has no music to play: none of the " + std::to_string(count) + " tracks listed in " +
+           file + " can be played.";
 }

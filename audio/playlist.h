@@ -9,6 +9,8 @@ struct Playlist {
     std::vector<std::string> paths;   // "music/" + file name of each entry, in file order
     std::vector<std::string> titles;  // the title of each entry; same length and order as paths
     std::string problem;              // why the file gave no track ("" when read as it is)
+    std::vector<bool> refused;        // per track, filled by the player: true once its file could
+                                      // not be opened; it is passed over for the rest of the run
 };
 
 extern Playlist playlist;
@@ -25,3 +27,6 @@ std::string read_field(char delimiter);
 // Empty when the playlist holds a track; otherwise a sentence for the user saying that there is
 // nothing to play and why "music/music.cfg" gave no track (from `playlist.problem`).
 std::string describe_empty_playlist();
+
+// A sentence for the user saying that none of the listed tracks can be played.
+std::string describe_unplayable_playlist();

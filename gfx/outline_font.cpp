@@ -24,7 +24,7 @@ void create_outline_font() {
 
 void draw_text(const char* format, ...) {
     if (format == nullptr) return;
-    char text[256];  // at most 255 characters and the terminating zero; longer text is cut
+    char text[longest_text + 1];  // the terminating zero after the last character; longer text is cut
     va_list arguments;
     va_start(arguments, format);
     const int written = std::vsnprintf(text, sizeof text, format, arguments);

@@ -13,6 +13,9 @@ struct OutlineFont {
 };
 extern OutlineFont outline_font;
 
+// The most characters draw_text draws in one call; formatted text beyond it is cut.
+constexpr int longest_text = 255;
+
 // Builds the 256 glyph lists from "Verdana", thin, into `device_context`'s current GL context.
 void create_outline_font();
 // Draws the printf-formatted text at the current origin with the current colour and state, and

@@ -11,6 +11,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -41,7 +42,9 @@ void draw_title_marquee() {
 
     // Without a title there is nothing to scroll: the marquee stands where it is.
     if (!title) return;
-    const int length = static_cast<int>(title->size());
+    // Only what draw_text draws counts: a longer title would otherwise leave the slot empty for
+    // as long as its unseen rest would take to pass (some 20 minutes for 10,000 characters).
+    const int length = static_cast<int>(std::min<size_t>(title->size(), longest_text));
     show.marquee_char_width = length <= 20 ? 0.8f : 0.5f;
     step_float(show.marquee_x, show.marquee_step);
     if (show.marquee_x < -(length * static_cast<double>(show.marquee_char_width)))

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "state/show_state.h"
@@ -198,26 +200,131 @@ TEST_F(Player, EndOfTrackGivesExactly100AndTheNextTrack) {
     }
 }
 
-// A track that cannot be opened reads as 100 % at once and is skipped, said once on standard
-// error however often the list comes round to it.
-TEST_F(Player, UnopenableTrackIsSkipped) {
+// Tracks that cannot be opened are passed over in the direction of travel, each tried once per
+// run and said once on standard error: a file that turns up later at a refused name is not opened
+// again, so a bad list costs one failed open per file, not one per frame.
+TEST_F(Player, UnopenableTracksArePassedOverInBothDirections) {
     std::string missing = scratch_folder() + "/missing.ogg";
+    std::string folder = scratch_folder() + "/a_folder.ogg";
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(missing);
     testing::internal::CaptureStderr();
-    use_playlist({missing, tracks[0]});
+    use_playlist({missing, tracks[0], folder, tracks[1]});
+    struct Step {
+        void (*change)();
+        int index_after;
+    } steps[] = {
+        {nullptr, 1},                 // start-up: track 0 cannot be opened, track 1 plays
+        {player::play_next, 3},       // past the folder
+        {player::play_next, 1},       // wraps, past the missing file
+        {player::play_previous, 3},   // backwards: past the missing file, wrapping to the last
+        {player::play_previous, 1},   // backwards past the folder
+    };
+    for (const Step& step : steps) {
+        if (step.change) step.change();
+        EXPECT_EQ(show.track_index, step.index_after);
+        EXPECT_NE(show.stream, 0u);
+    }
+    std::filesystem::copy_file(tracks[2], missing);  // the name now holds a good file
+    player::play_previous();
+    EXPECT_EQ(show.track_index, 3) << "a refused track is not opened again in this run";
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_NE(said.find(missing), std::string::npos) << said;
+    EXPECT_NE(said.find(folder), std::string::npos) << said;
+    std::filesystem::remove(missing);
+}
+
+// With no track that opens, the stream stays 0 (it reads as 100 %, so the show would ask for the
+// next track after every frame) and no file is opened again however often it asks.
+TEST_F(Player, ListWithNothingPlayableOpensNothingAgain) {
+    std::string missing = scratch_folder() + "/gone.mp3";
+    std::string empty = scratch_folder() + "/empty.ogg";
+    std::filesystem::remove(missing);
+    { std::ofstream touch(empty); }
+    testing::internal::CaptureStderr();
+    use_playlist({missing, empty});
     EXPECT_EQ(show.stream, 0u);
     player::sample_progress();
     EXPECT_EQ(show.progress_percent, 100.0f);
     player::sample_spectrum();
     EXPECT_EQ(*std::max_element(show.spectrum, show.spectrum + 1024), 0.0f);
-    player::advance_at_track_end();
-    EXPECT_EQ(show.track_index, 1);
-    EXPECT_NE(show.stream, 0u);
-    player::play_next();  // round to the missing file again
-    EXPECT_EQ(show.track_index, 0);
-    player::play_next();
+    std::filesystem::copy_file(tracks[0], missing);  // would open now, if it were tried
+    for (int frame = 0; frame < 1000; ++frame) {
+        player::advance_at_track_end();
+        ASSERT_EQ(show.stream, 0u);
+        ASSERT_TRUE(show.track_index == 0 || show.track_index == 1);
+        player::sample_progress();
+    }
+    player::play_previous();
+    player::resume();
+    EXPECT_EQ(show.stream, 0u);
     std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_NE(said.find(missing), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_NE(said.find(empty), std::string::npos) << said;
+    std::filesystem::remove(missing);
+}
+
+// Resident memory of this process in KiB, as the kernel counts it.
+long resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Ten thousand track changes through the player on the real audio layer, both ways and by the
+// end-of-track advance, with the output taking some of every hundredth track: afterwards the open
+// files are as many as before and the heap in use has not grown by 1 MB (one stream left behind
+// would hold its 256 KiB ring). The figures, resident memory too, are printed for the record.
+TEST_F(Player, TenThousandTrackChangesLeaveMemoryAndFilesFlat) {
+    // A first thousand changes, with the output taking some of every hundredth track, as below:
+    // the buffers and pools that live on are made here.
+    for (int i = 0; i < 1000; ++i) {
+        player::play_next();
+        if (i % 100 == 0) {
+            ASSERT_TRUE(wait_for_progress_above(0.0f));
+        }
+    }
+    const int files_before = open_file_count();
+    const std::size_t heap_before = heap_bytes_in_use();
+    const long rss_before = resident_kib();
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 10000; ++i) {
+        switch (i % 4) {
+        case 0:
+        case 1: player::play_next(); break;
+        case 2: player::play_previous(); break;
+        case 3:
+            show.progress_percent = 100.0f;
+            player::advance_at_track_end();
+            break;
+        }
+        ASSERT_NE(show.stream, 0u) << "change " << i;
+        if (i % 100 == 0) {
+            ASSERT_TRUE(wait_for_progress_above(0.0f)) << "change " << i;
+        }
+        player::sample_spectrum();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // The decoder thread may still hold the last freed stream for a moment.
+    EXPECT_TRUE(wait_until([&] { return open_file_count() <= files_before; }, 10.0));
+    const int files_after = open_file_count();
+    const std::size_t heap_after = heap_bytes_in_use();
+    const long rss_after = resident_kib();
+    std::printf("10000 track changes: open files %d -> %d; heap in use %zu -> %zu bytes; "
+                "resident %ld -> %ld KiB\n", files_before, files_after, heap_before, heap_after,
+                rss_before, rss_after);
+    EXPECT_LE(files_after, files_before);
+    // Resident memory is printed, not bounded: the allocator keeps pages for the decoder and
+    // output threads as the machine's load shapes their timing (up to about 2 MB seen), while
+    // the heap in use says what is really held. The sanitizers keep freed memory aside.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(heap_after, heap_before + 1024 * 1024);
+#endif
 }
 
 // The 48 kHz track sounds at its own pitch and lasts as long as the file: 0.5 s of 440 Hz, and

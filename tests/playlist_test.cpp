@@ -47,6 +47,8 @@ const Case cases[] = {
      "ends before entry 2 of 2"},
     {"count only", "1\n", {}, {}, "ends before entry 1 of 1"},
     {"huge count", "2000000000\na@A@\n", {"music/a"}, {"A"}, "ends before entry 2 of 2000000000"},
+    {"title longer than the marquee shows", "1\na@" + std::string(300, 't') + "@", {"music/a"},
+     {std::string(300, 't')}, "entry 1 is 300 characters long; the marquee shows its first 255"},
 };
 
 class PlaylistFile : public testing::TestWithParam<Case> {};
@@ -93,6 +95,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaylistFile, testing::ValuesIn(cases), [](const
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
 });
+
+// A folder where the file should be opens as a stream but cannot be read: said as such, not as a
+// file without a count.
+TEST(PlaylistFolder, InThePlaceOfTheFile) {
+    auto folder = std::filesystem::path(scratch_folder()) / "folder-in-place";
+    std::filesystem::create_directories(folder / "music" / "music.cfg");
+    auto previous_folder = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    playlist = Playlist{};
+    testing::internal::CaptureStderr();
+    read_playlist();
+    std::string said = testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(previous_folder);
+    EXPECT_EQ(said, "music/music.cfg: cannot be read: Is a directory\n");
+    EXPECT_TRUE(playlist.paths.empty());
+    EXPECT_EQ(describe_empty_playlist(),
+              "Tamvisk has no music to play: music/music.cfg could not be read (Is a directory).");
+}
 
 // The message for an empty list says why, for each way a file gives no track.
 TEST(EmptyPlaylist, MessageSaysWhy) {

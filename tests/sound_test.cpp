@@ -273,6 +273,73 @@ TEST(SoundFailures, UnplayableFileIsReportedOnce) {
     }
 }
 
+// A file cut short plays as far as its audio goes: its pass ends there (the end is reported long
+// before the minute its header, or the estimate for a file without a length, would take), with
+// one line naming it. A file that opens but decodes to nothing stands at its end, and is refused
+// when it is opened again, so a list that comes round to it does not decode it every time.
+TEST(SoundFailures, CutFilesPlayAsFarAsTheyGo) {
+    open_output();
+    auto cut = [](const std::string& from, const std::string& name, std::size_t bytes) {
+        std::string path = scratch_folder() + "/" + name;
+        std::ifstream in(from, std::ios::binary);
+        std::string head(bytes, '\0');
+        in.read(head.data(), std::streamsize(bytes));
+        head.resize(std::size_t(in.gcount()));
+        std::ofstream(path, std::ios::binary) << head;
+        return path;
+    };
+    std::string mp3 = tone_file("minute.mp3", ToneFormat::mp3, 44100, 1, 440.0, 60.0);
+    std::string ogg = tone_file("minute.ogg", ToneFormat::ogg, 44100, 1, 440.0, 60.0);
+
+    // The shortest head of the Ogg file that opens holds its headers and no audio.
+    std::string headers_only;
+    std::size_t header_bytes = 0;
+    for (std::size_t bytes = 10; bytes < 20000 && headers_only.empty(); bytes += 10) {
+        std::string path = cut(ogg, "head-" + std::to_string(bytes) + ".ogg", bytes);
+        testing::internal::CaptureStderr();
+        HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+        testing::internal::GetCapturedStderr();
+        if (h == 0) continue;
+        headers_only = path;
+        header_bytes = bytes;
+        BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP);
+        EXPECT_TRUE(wait_until([&] { return position(h) == length(h); }, 20.0));
+        BASS_StreamFree(h);
+    }
+
+    struct Case {
+        std::string path;
+        const char* said;
+    } cases[] = {
+        {cut(mp3, "cut.mp3", 20000), "is cut short or damaged: its audio ends after"},
+        {cut(ogg, "cut.ogg", header_bytes + 12000), "does not record its length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStderr();
+        for (int opening = 1; opening <= 2; ++opening) {  // the second time, with nothing said
+            HSTREAM h = BASS_StreamCreateFile(FALSE, c.path.c_str(), 0, 0, 0);
+            ASSERT_NE(h, 0u) << "opening " << opening;
+            BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP);
+            EXPECT_TRUE(wait_until([&] { return position(h) > 0 && position(h) < length(h); }, 20.0))
+                << "it plays, opening " << opening;
+            EXPECT_TRUE(wait_until([&] { return position(h) == length(h); }, 20.0))
+                << "to its end, opening " << opening;
+            BASS_StreamFree(h);
+        }
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(c.path), std::string::npos) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+
+    ASSERT_FALSE(headers_only.empty());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(BASS_StreamCreateFile(FALSE, headers_only.c_str(), 0, 0, 0), 0u);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no audio can be decoded"), std::string::npos) << said;
+}
+
 // Without any output device the layer plays into a silent output at real-time pace and says so.
 TEST(SoundFailures, NoDeviceGivesASilentOutputThatStillAdvances) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -63,7 +63,8 @@ protected:
 }  // namespace
 
 // The title restarts from 8 once marquee_x falls below -(length x char width): width 0.8 up to
-// 20 characters, 0.5 beyond. The step is -0.04; the start values land just either side.
+// 20 characters, 0.5 beyond. The step is -0.04; the start values land just either side. Only the
+// 255 characters that are drawn count, so a longer title never leaves the slot empty.
 TEST_F(TitleMarquee, RestartsBelowALimitSetByTheTitleLength) {
     struct Case {
         size_t length;
@@ -75,7 +76,9 @@ TEST_F(TitleMarquee, RestartsBelowALimitSetByTheTitleLength) {
         {20, -15.95f, -15.99f, 0.8f}, {20, -15.97f, 8.0f, 0.8f},
         {21, -10.45f, -10.49f, 0.5f}, {21, -10.47f, 8.0f, 0.5f},
         {0, 0.05f, 0.01f, 0.8f},      {0, 0.03f, 8.0f, 0.8f},
-        {1, 7.0f, 6.96f, 0.8f},       {300, -149.97f, 8.0f, 0.5f},
+        {1, 7.0f, 6.96f, 0.8f},       {255, -127.47f, 8.0f, 0.5f},
+        {300, -127.45f, -127.49f, 0.5f}, {300, -127.47f, 8.0f, 0.5f},
+        {10000, -127.47f, 8.0f, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " characters from " << c.start);

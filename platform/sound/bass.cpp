@@ -21,6 +21,12 @@
 // - A pass lasts round(source frames x 44100 / source rate) frames: what the resampler gives
 //   beyond that is dropped, and a shortfall of a few frames is filled with silence, so the pass
 //   length, and with it the position, is known exactly from the moment the file is opened.
+//   Except for a damaged file: one whose audio ends well before the length its header gives (a
+//   cut MP3), or that does not record its length at all (a cut Ogg), has its pass shortened to
+//   what really decodes once the decoder reaches that end, and says so once. Until then the
+//   length of an unrecorded one is estimated from the file size at 32 kbit/s and grows by ten
+//   seconds whenever the decoder comes near it, so its position may fall back while it plays.
+//   A file that decodes to nothing at all is refused when it is opened again.
 #include "platform/sound/bass.h"
 #include "platform/report.h"
 
@@ -59,11 +65,19 @@ constexpr int min_source_rate = 1000;             // Hz; no audio file is really
 constexpr int fft_size = 2048;
 constexpr int fft_bins = fft_size / 2;
 constexpr DWORD no_value = 0xFFFFFFFF;
+// A pass that falls short of the length the file gives by more than this is a damaged file, not
+// the resampler's rounding.
+constexpr std::uint64_t tolerated_shortfall_frames = output_rate / 10;
+constexpr double assumed_bytes_per_second = 4000.0;  // 32 kbit/s: a generous length for a file without one
 
 struct Stream {
     // Fixed at creation.
     std::string path;
     std::uint64_t file_bytes = 0;   // length of the file on disk
+    bool length_recorded = true;    // the file gives its length (a cut Ogg does not); set by
+                                    // the decoder thread once it has found the real end
+
+    // Under lock; written once more by the decoder thread when a damaged file ends early.
     std::uint64_t pass_frames = 0;  // output frames in one pass
 
     // Decoder thread only (and the creating thread before the stream is in the table).
@@ -111,6 +125,8 @@ struct SoundLayer {
     SDL_AudioDeviceID device = 0;           // 0: the silent output is used
     HSTREAM last_handle = 0;
     std::set<std::string> reported_files;   // files whose failure has been said already
+    std::set<std::string> short_files;      // under lock: files found to end early, said once
+    std::set<std::string> silent_files;     // under lock: files that decoded to nothing
     std::thread decoder;
     std::thread silent_output;
     float* fft_input = nullptr;             // FFTW buffers and plan, made at the first query
@@ -124,6 +140,22 @@ struct SoundLayer {
 SoundLayer& layer() {
     static SoundLayer* state = new SoundLayer;
     return *state;
+}
+
+// A file name as it may be written to a terminal: control characters (which a name read from a
+// damaged playlist can hold, escape sequences included) as \xNN.
+std::string printable(const std::string& path) {
+    std::string shown;
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7F || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else {
+            shown += char(c);
+        }
+    }
+    return shown;
 }
 
 // --- Output thread -------------------------------------------------------------------------
@@ -213,9 +245,11 @@ void make_playable(float* samples, std::size_t count) {
     }
 }
 
-// Decoder thread: up to `wanted` frames of the pass into output_block; silence once the file
-// has run dry before the pass length. Returns the frames made.
-std::size_t decode_frames(Stream& s, std::size_t wanted) {
+// Decoder thread: up to `wanted` frames of the pass into output_block. When the file runs dry
+// a few frames before the pass length (the resampler's rounding) silence makes up the rest;
+// when it runs dry well before (a damaged file), only what was decoded is returned and
+// *ended_early is set.
+std::size_t decode_frames(Stream& s, std::size_t wanted, std::uint64_t pass_frames, bool* ended_early) {
     const int frame_bytes = int(sizeof(float)) * output_channels;
     s.output_block.resize(wanted * output_channels);
     std::size_t made = 0;
@@ -245,9 +279,36 @@ std::size_t decode_frames(Stream& s, std::size_t wanted) {
             s.source_exhausted = true;
         }
     }
+    *ended_early = false;
+    if (made < wanted &&
+        (!s.length_recorded || pass_frames - (s.decoded_in_pass + made) > tolerated_shortfall_frames)) {
+        *ended_early = true;
+        return made;
+    }
     std::fill(s.output_block.begin() + made * output_channels,
               s.output_block.begin() + wanted * output_channels, 0.0f);
     return wanted;
+}
+
+// Decoder thread, under lock: a damaged file's pass ends where its audio does; said once.
+void end_pass_early(SoundLayer& L, Stream& s, std::uint64_t real_frames) {
+    const double announced = double(s.pass_frames) / output_rate;
+    const bool unrecorded = !s.length_recorded;
+    s.pass_frames = real_frames;
+    s.length_recorded = true;  // from now on every pass has this length
+    if (real_frames == 0) L.silent_files.insert(s.path);
+    if (!L.short_files.insert(s.path).second) return;
+    const double real = double(real_frames) / output_rate;
+    if (real_frames == 0)
+        report_problem("sound", "\"%s\": no audio can be decoded from it (cut short or "
+                     "damaged?); it stands at its end", printable(s.path).c_str());
+    else if (unrecorded)
+        report_problem("sound", "\"%s\" does not record its length (cut short or damaged?); "
+                     "its audio ends after %.1f s and plays that far", printable(s.path).c_str(), real);
+    else
+        report_problem("sound", "\"%s\" is cut short or damaged: its audio ends after %.1f s "
+                     "of the %.1f s the file announces, and plays that far", printable(s.path).c_str(), real,
+                     announced);
 }
 
 // Decoder thread: one step of decoding for `s`, file input outside the lock.
@@ -255,17 +316,24 @@ void decode_step(SoundLayer& L, Stream& s) {
     std::uint64_t generation;
     bool looping;
     std::size_t space;
+    std::uint64_t pass_frames;  // only this thread changes it, so it holds for the whole step
     {
         std::lock_guard<std::mutex> guard(L.lock);
         generation = s.generation;
         looping = s.looping;
         space = ring_frames - s.ring_count;
+        // A length that is only an estimate stays ahead of the decoder until the real end shows.
+        if (!s.length_recorded && s.pass_frames - s.decoded_in_pass < decode_step_frames &&
+            s.generation == s.decoder_generation)
+            s.pass_frames += 10 * output_rate;
+        pass_frames = s.pass_frames;
     }
     if (generation != s.decoder_generation) {
         rewind_source(s);
         s.decoder_generation = generation;
     }
-    if (s.decoded_in_pass == s.pass_frames) {
+    if (s.decoded_in_pass == pass_frames) {
+        if (pass_frames == 0) return;  // nothing to decode: the stream stands at its end
         if (!looping) {
             std::lock_guard<std::mutex> guard(L.lock);
             if (s.generation == generation && !s.looping) s.decoder_idle = true;
@@ -274,11 +342,13 @@ void decode_step(SoundLayer& L, Stream& s) {
         rewind_source(s);
     }
     std::size_t wanted = std::min<std::uint64_t>(
-        {space, decode_step_frames, s.pass_frames - s.decoded_in_pass});
+        {space, decode_step_frames, pass_frames - s.decoded_in_pass});
     if (wanted == 0) return;
-    std::size_t made = decode_frames(s, wanted);
+    bool ended_early = false;
+    std::size_t made = decode_frames(s, wanted, pass_frames, &ended_early);
     std::lock_guard<std::mutex> guard(L.lock);
     if (s.generation != generation) return;  // restarted meanwhile: these frames are stale
+    if (ended_early) end_pass_early(L, s, s.decoded_in_pass + made);
     for (std::size_t i = 0; i < made; ++i) {
         float* frame = &s.ring[((s.ring_start + s.ring_count + i) % ring_frames) * 2];
         frame[0] = s.output_block[i * 2];
@@ -299,7 +369,8 @@ void run_decoder() {
             for (;;) {
                 if (L.quitting) return;
                 for (auto& [handle, stream] : L.streams)
-                    if (!stream->decoder_idle && ring_frames - stream->ring_count >= decode_step_frames)
+                    if (!stream->decoder_idle && stream->pass_frames != 0 &&
+                        ring_frames - stream->ring_count >= decode_step_frames)
                         hungry.push_back(stream);
                 if (!hungry.empty()) break;
                 L.decoder_wake.wait_for(guard, std::chrono::milliseconds(50));
@@ -326,10 +397,10 @@ void close_at_exit() {
     if (L.silent_output.joinable()) L.silent_output.join();
 }
 
-// Says why `path` cannot be played, once per file: a list of unplayable files is retried often.
+// Says why `path` cannot be played, once per file.
 HSTREAM refuse_file(const std::string& path, const std::string& reason) {
     if (layer().reported_files.insert(path).second)
-        report_problem("sound", "cannot play \"%s\": %s", path.c_str(), reason.c_str());
+        report_problem("sound", "cannot play \"%s\": %s", printable(path).c_str(), reason.c_str());
     return 0;
 }
 
@@ -452,6 +523,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     struct stat info_on_disk {};
     if (stat(path.c_str(), &info_on_disk) != 0) return refuse_file(path, std::strerror(errno));
     if (!S_ISREG(info_on_disk.st_mode)) return refuse_file(path, "not a regular file");
+    if (info_on_disk.st_size == 0) return refuse_file(path, "the file is empty (0 bytes)");
     SF_INFO info{};
     SNDFILE* source = open_quietly(path, info);
     if (!source) return refuse_file(path, open_failure(sf_error(nullptr)));
@@ -469,8 +541,20 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
                                      std::to_string(min_source_rate) + " Hz");
     if (info.channels > 255)
         return refuse_file(path, "it has " + std::to_string(info.channels) + " channels; at most 255 can be played");
-    s->pass_frames = (std::uint64_t(info.frames) * output_rate + std::uint64_t(info.samplerate) / 2) /
-                     std::uint64_t(info.samplerate);
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        if (L.silent_files.count(path)) return refuse_file(path, "no audio can be decoded from it");
+    }
+    // A length beyond a year of audio is no length: the file does not record it.
+    const sf_count_t longest_frames = sf_count_t(info.samplerate) * 3600 * 24 * 366;
+    s->length_recorded = info.frames <= longest_frames;
+    if (s->length_recorded) {
+        s->pass_frames = (std::uint64_t(info.frames) * output_rate + std::uint64_t(info.samplerate) / 2) /
+                         std::uint64_t(info.samplerate);
+    } else {
+        const double seconds = std::max(1.0, double(s->file_bytes) / assumed_bytes_per_second);
+        s->pass_frames = std::uint64_t(seconds * output_rate);
+    }
     if (s->pass_frames == 0) return refuse_file(path, "the file holds no audio");
     s->resampler = SDL_NewAudioStream(AUDIO_F32SYS, Uint8(info.channels), info.samplerate,
                                       AUDIO_F32SYS, output_channels, output_rate);
@@ -534,6 +618,7 @@ DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) {
         s.pass_end_pending = false;
         return DWORD(s.file_bytes);
     }
+    if (s.pass_frames == 0) return DWORD(s.file_bytes);  // decoded to nothing: at its end
     unsigned __int128 offset = (unsigned __int128)s.heard_in_pass * s.file_bytes / s.pass_frames;
     return DWORD(offset);
 }

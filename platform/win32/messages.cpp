@@ -2,7 +2,7 @@
 // Implements: PeekMessageA, TranslateMessage, DispatchMessageA, PostMessageA, PostQuitMessage;
 // the translation of SDL events (keys to virtual-key codes, pointer positions to client pixels
 // of the drawing surface, close requests, focus, minimise/maximise/restore/resize) and of
-// SIGINT/SIGTERM into posted messages.
+// SIGINT/SIGTERM/SIGHUP into posted messages.
 // Approximations:
 // - WM_PAINT is handed out, as on Windows, only when nothing else waits.
 // - TranslateMessage makes no WM_CHAR: nothing in the program reads characters.

@@ -1,5 +1,5 @@
 // System services and the start of the window system, over SDL2.
-// Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM, exit handler),
+// Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM/SIGHUP, exit handler),
 // GetTickCount, MessageBoxA.
 // Approximations: without SDL_VIDEODRIVER only the desktops that DISPLAY and WAYLAND_DISPLAY
 // name are tried, never SDL's off-screen fallback. A signal does not end the process at once; it
@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-// Never destroyed: windows, classes and the icons they name live until the process ends, and
-// an exit handler (leave_video_at_exit) or a late message may still look at them while static
-// objects are torn down.
+// Never destroyed: windows, classes, icons and cursors live as long as the process, as their
+// handles do on Windows, and exit handlers (the display mode's restoration) still read the record
+// after static objects are gone. Destroying it would only drop the last pointers to them.
 Win32Backend& win32 = *new Win32Backend;
 Win32Module executable_module;
 
@@ -62,6 +62,8 @@ bool start_video() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The terminal that started the program went away: a request to close, like the others.
+    sigaction(SIGHUP, &action, nullptr);
     std::atexit(leave_video_at_exit);
     apply_cursor_visibility();
     return true;

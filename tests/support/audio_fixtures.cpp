@@ -4,6 +4,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,13 @@ bool write_tone(const std::string& path, ToneFormat format, int rate, int channe
         for (int c = 0; c < channels; ++c)
             samples[std::size_t(i) * channels + c] =
                 float(amplitude * std::sin(2.0 * M_PI * hz * double(i) / rate));
-    bool ok = sf_writef_float(file, samples.data(), frames) == frames;
+    // In blocks of a second: libvorbis cannot take a minute in one write.
+    bool ok = true;
+    for (sf_count_t done = 0; done < frames && ok;) {
+        sf_count_t block = std::min<sf_count_t>(rate, frames - done);
+        ok = sf_writef_float(file, &samples[std::size_t(done) * channels], block) == block;
+        done += block;
+    }
     sf_close(file);
     return ok;
 }
