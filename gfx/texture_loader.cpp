@@ -50,6 +50,9 @@ const EmbeddedImage embedded_images[embedded_image_count] = {
 
 namespace {
 
+// The cells of every texture load_texture made, by texture name.
+std::vector<std::pair<GLuint, PictureCells>> cells_by_texture;
+
 // Numbers for scratch names, different at every call; a name that is taken is passed over.
 UINT next_scratch_number() {
     static UINT counter = 0;
@@ -89,6 +92,38 @@ bool write_blob_file(ScratchFile& file, const unsigned char* bytes, int length) 
     if (!CloseHandle(file.handle)) complete = false;
     file.handle = INVALID_HANDLE_VALUE;
     return complete;
+}
+
+const PictureCells* picture_cells(GLuint texture) {
+    for (const auto& [name, cells] : cells_by_texture)
+        if (name == texture) return &cells;
+    return nullptr;
+}
+
+PictureCells find_picture_cells(const DecodedImage& image) {
+    PictureCells cells;
+    cells.width = image.width;
+    cells.height = image.height;
+    cells.columns = (image.width + picture_cell - 1) / picture_cell;
+    cells.rows = (image.height + picture_cell - 1) / picture_cell;
+    cells.not_black.assign(static_cast<size_t>(cells.columns) * cells.rows, 0);
+    cells.not_white.assign(cells.not_black.size(), 0);
+    const int channels = image.width > 0 ? image.stride / image.width : 0;
+    for (int y = 0; y < image.height; ++y) {
+        const unsigned char* row = &image.pixels[static_cast<size_t>(y) * image.stride];
+        unsigned char* not_black = &cells.not_black[static_cast<size_t>(y / picture_cell) * cells.columns];
+        unsigned char* not_white = &cells.not_white[static_cast<size_t>(y / picture_cell) * cells.columns];
+        for (int x = 0; x < image.width; ++x) {
+            bool any = false, all = true;
+            for (int c = 0; c < channels; ++c) {
+                any = any || row[x * channels + c] != 0;
+                all = all && row[x * channels + c] == 255;
+            }
+            if (any) not_black[x / picture_cell] = 1;
+            if (!all) not_white[x / picture_cell] = 1;
+        }
+    }
+    return cells;
 }
 
 bool delete_file(const char* path) { return DeleteFileA(path) != FALSE; }
@@ -141,8 +176,19 @@ bool load_texture(const char* path, TextureSlot& slot) {
     }
     glGenTextures(1, &slot);
     glBindTexture(GL_TEXTURE_2D, slot);
+    static int loads = 0;
+    PictureCells cells = find_picture_cells(*image);
+    cells.generation = ++loads;
     gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE,
                       image->pixels.data());
+    image.reset();  // the picture's pixels go as soon as its texture exists
+    bool known = false;
+    for (auto& [name, known_cells] : cells_by_texture)
+        if (name == slot) {
+            known_cells = std::move(cells);
+            known = true;
+        }
+    if (!known) cells_by_texture.emplace_back(slot, std::move(cells));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     return false;
