@@ -162,6 +162,22 @@ void decode_jpeg(jpeg_decompress_struct* decompressor, DecodedImage& image) {
     jpeg_finish_decompress(decompressor);
 }
 
+// The driver holds a texture built level by level in interim storage until it is first drawn
+// with, and only then moves it into its one final copy. One draw that reaches no pixel settles it
+// now, so the show does not hold two copies of pictures it has not shown yet.
+static void settle_texture() {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glBegin(GL_POINTS);
+    glTexCoord2f(0, 0);
+    glVertex3f(0, 0, 0);
+    glEnd();
+    glPopAttrib();
+}
+
 bool load_texture(const char* path, TextureSlot& slot) {
     std::optional<DecodedImage> image = read_jpeg_file(path);
     if (!image) return true;
@@ -191,6 +207,7 @@ bool load_texture(const char* path, TextureSlot& slot) {
     if (!known) cells_by_texture.emplace_back(slot, std::move(cells));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    settle_texture();
     return false;
 }
 

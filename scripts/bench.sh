@@ -81,7 +81,7 @@ main_scene() {
 }
 ended() { sample; ! kill -0 "$pid" 2>/dev/null; }
 shots=$(mktemp -d)
-trap 'kill -9 "$pid" 2>/dev/null; rm -rf "$shots"' EXIT
+trap 'kill -9 "$pid" 2>/dev/null || true; rm -rf "$shots"' EXIT
 wait_for 120 dialog_accepted
 wait_for 60 show_window >/dev/null
 # The intro lasts 10.3 % of the first track (about 13 s); then the main scene a while, the help
