@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "state/show_state.h"
 #include "app/input.h"
@@ -19,16 +20,25 @@ namespace {
 
 StartUpTimes times;
 
-double seconds_since(std::chrono::steady_clock::time_point* mark) {
-    auto now = std::chrono::steady_clock::now();
-    double seconds = std::chrono::duration<double>(now - *mark).count();
-    *mark = now;
-    return seconds;
-}
+// Marks the end of one step in both clocks.
+struct Stopwatch {
+    std::chrono::steady_clock::time_point wall_start = std::chrono::steady_clock::now(), wall = wall_start;
+    std::clock_t cpu_start = std::clock(), cpu = cpu_start;
+    void lap(double StepTimes::*step) {
+        const auto wall_now = std::chrono::steady_clock::now();
+        const std::clock_t cpu_now = std::clock();
+        times.wall.*step = std::chrono::duration<double>(wall_now - wall).count();
+        times.cpu.*step = static_cast<double>(cpu_now - cpu) / CLOCKS_PER_SEC;
+        wall = wall_now;
+        cpu = cpu_now;
+        times.wall.total = std::chrono::duration<double>(wall_now - wall_start).count();
+        times.cpu.total = static_cast<double>(cpu_now - cpu_start) / CLOCKS_PER_SEC;
+    }
+};
 
 // WinMain's start-up, windowed, without the dialog.
 bool start_show() {
-    auto start = std::chrono::steady_clock::now(), mark = start;
+    Stopwatch watch;
     WNDCLASSA window_class = {};
     window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     input_message_handler = handle_input_message;
@@ -39,12 +49,12 @@ bool start_show() {
     show.main_window = open_display_window(800, 600, 32, nullptr, "klasa_okna", "Tamvisk", true);
     if (!show.main_window) return false;
     ShowCursor(FALSE);
-    times.window_and_context = seconds_since(&mark);
+    watch.lap(&StepTimes::window_and_context);
 
     create_outline_font();
-    times.outline_font = seconds_since(&mark);
+    watch.lap(&StepTimes::outline_font);
     load_embedded_textures();
-    times.textures = seconds_since(&mark);
+    watch.lap(&StepTimes::textures);
 
     button_glow.set_texture(glow_sprite);
     particle_glow.set_texture(particle_sprite);
@@ -55,13 +65,12 @@ bool start_show() {
     UpdateWindow(show.main_window);
     SetFocus(show.main_window);
     ShowCursor(FALSE);
-    times.rest = seconds_since(&mark);
+    watch.lap(&StepTimes::rest);
 
     compose_frame();
     SwapBuffers(device_context);
     glFinish();
-    times.first_frame = seconds_since(&mark);
-    times.total = std::chrono::duration<double>(mark - start).count();
+    watch.lap(&StepTimes::first_frame);
     // The frames measured later follow a state the benchmarks set; the music would only add
     // its decoding to every figure alike.
     player::pause();

@@ -6,14 +6,18 @@
 // directory (music/music.cfg); SDL_AUDIODRIVER=dummy keeps the sound off.
 #pragma once
 
-// Wall-clock seconds of the start-up steps, from the Return in the dialog to the first frame.
-struct StartUpTimes {
+// Seconds of the start-up steps, from the Return in the dialog to the first frame: wall clock, and
+// the whole process's CPU time (steadier on a busy machine).
+struct StepTimes {
     double window_and_context = 0;  // register the class, open_display_window
     double outline_font = 0;        // create_outline_font: the glyph outlines
     double textures = 0;            // load_embedded_textures
     double rest = 0;                // glow sprites, playlist, paths, first track, show the window
     double first_frame = 0;         // compose_frame and SwapBuffers of the first frame
     double total = 0;
+};
+struct StartUpTimes {
+    StepTimes wall, cpu;
 };
 
 // Starts the show once; false when no window or no textures could be made.

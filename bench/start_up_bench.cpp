@@ -2,8 +2,8 @@
 // steps, timed once per process by bench_gl_context), against its floor measured in the same
 // run: the window with its context and the glyph outlines (the same steps of that start-up),
 // plus gluBuild2DMipmaps of the sixteen pictures, decoded beforehand and built again here.
-// Counters in milliseconds; x_floor is the ratio, mipmaps_share gluBuild2DMipmaps' share of the
-// start-up. texture_MiB: what the GL holds for the sixteen textures, every level at four bytes
+// Counters in milliseconds, wall clock and (cpu_*) the whole process's CPU time; x_floor is the
+// ratio, mipmaps_share gluBuild2DMipmaps' share of the start-up. texture_MiB: what the GL holds for the sixteen textures, every level at four bytes
 // per texel (the renderer keeps RGB textures as RGBX).
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,8 @@
 #include <GL/glu.h>
 
 #include <chrono>
+#include <string>
+#include <ctime>
 #include <vector>
 
 #include "bench/bench_gl_context.h"
@@ -19,7 +21,11 @@
 
 namespace {
 
-double mipmap_seconds() {
+// The sixteen pictures' gluBuild2DMipmaps, in wall-clock and process CPU seconds.
+struct Mipmaps {
+    double wall = 0, cpu = 0;
+};
+Mipmaps mipmap_seconds() {
     std::vector<DecodedImage> pictures;
     for (const EmbeddedImage& entry : embedded_images) {
         ScratchFile scratch = create_scratch_file();
@@ -31,6 +37,7 @@ double mipmap_seconds() {
     std::vector<GLuint> textures(pictures.size());
     glGenTextures(static_cast<GLsizei>(textures.size()), textures.data());
     glFinish();
+    const std::clock_t cpu_start = std::clock();
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < pictures.size(); ++i) {
         glBindTexture(GL_TEXTURE_2D, textures[i]);
@@ -38,7 +45,9 @@ double mipmap_seconds() {
                           GL_UNSIGNED_BYTE, pictures[i].pixels.data());
     }
     glFinish();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Mipmaps seconds;
+    seconds.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds.cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
     return seconds;
 }
@@ -63,20 +72,24 @@ void BM_StartUp(benchmark::State& state) {
         state.SkipWithError("no show window or no pictures (needs DISPLAY, run from the project root)");
         return;
     }
-    const StartUpTimes& t = start_up_times();
-    double mipmaps = 0;
+    Mipmaps mipmaps;
     for (auto _ : state) mipmaps = mipmap_seconds();
-    const double floor = t.window_and_context + t.outline_font + mipmaps;
-    state.counters["total_ms"] = t.total * 1000;
-    state.counters["window_ms"] = t.window_and_context * 1000;
-    state.counters["font_ms"] = t.outline_font * 1000;
-    state.counters["textures_ms"] = t.textures * 1000;
-    state.counters["rest_ms"] = t.rest * 1000;
-    state.counters["first_frame_ms"] = t.first_frame * 1000;
-    state.counters["mipmaps_ms"] = mipmaps * 1000;
-    state.counters["floor_ms"] = floor * 1000;
-    state.counters["x_floor"] = t.total / floor;
-    state.counters["mipmaps_share"] = mipmaps / t.total;
+    auto report = [&](const char* clock, const StepTimes& t, double mipmap_seconds) {
+        const std::string c = clock;
+        const double floor = t.window_and_context + t.outline_font + mipmap_seconds;
+        state.counters[c + "total_ms"] = t.total * 1000;
+        state.counters[c + "window_ms"] = t.window_and_context * 1000;
+        state.counters[c + "font_ms"] = t.outline_font * 1000;
+        state.counters[c + "textures_ms"] = t.textures * 1000;
+        state.counters[c + "rest_ms"] = t.rest * 1000;
+        state.counters[c + "first_frame_ms"] = t.first_frame * 1000;
+        state.counters[c + "mipmaps_ms"] = mipmap_seconds * 1000;
+        state.counters[c + "floor_ms"] = floor * 1000;
+        state.counters[c + "x_floor"] = t.total / floor;
+        state.counters[c + "mipmaps_share"] = mipmap_seconds / t.total;
+    };
+    report("", start_up_times().wall, mipmaps.wall);
+    report("cpu_", start_up_times().cpu, mipmaps.cpu);
     state.counters["texture_MiB"] = texture_bytes() / (1024.0 * 1024.0);
 }
 // Start-up happens once per process: one iteration reports it; rounds are separate processes.

@@ -6,6 +6,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -109,18 +110,21 @@ PictureCells find_picture_cells(const DecodedImage& image) {
     cells.not_black.assign(static_cast<size_t>(cells.columns) * cells.rows, 0);
     cells.not_white.assign(cells.not_black.size(), 0);
     const int channels = image.width > 0 ? image.stride / image.width : 0;
+    const int cell_bytes = picture_cell * channels;
     for (int y = 0; y < image.height; ++y) {
         const unsigned char* row = &image.pixels[static_cast<size_t>(y) * image.stride];
         unsigned char* not_black = &cells.not_black[static_cast<size_t>(y / picture_cell) * cells.columns];
         unsigned char* not_white = &cells.not_white[static_cast<size_t>(y / picture_cell) * cells.columns];
-        for (int x = 0; x < image.width; ++x) {
-            bool any = false, all = true;
-            for (int c = 0; c < channels; ++c) {
-                any = any || row[x * channels + c] != 0;
-                all = all && row[x * channels + c] == 255;
+        for (int column = 0; column < cells.columns; ++column) {
+            const int begin = column * cell_bytes;
+            const int end = std::min(begin + cell_bytes, image.width * channels);
+            unsigned char any = 0, all = 255;
+            for (int i = begin; i < end; ++i) {
+                any |= row[i];
+                all &= row[i];
             }
-            if (any) not_black[x / picture_cell] = 1;
-            if (!all) not_white[x / picture_cell] = 1;
+            not_black[column] |= any != 0;
+            not_white[column] |= all != 255;
         }
     }
     return cells;
