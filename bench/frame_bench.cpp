@@ -5,12 +5,14 @@
 //            buffer and swapped: the least a frame of this show can cost;
 //   floor_b  the same layer drawn into an 800 x 600 off-screen framebuffer, copied onto the
 //            back buffer and swapped (a frame presented through a copy);
-//   floor_n  as floor_a with three bare layers: for the overlays, their full-screen pictures
-//            (the scene, the backdrop that dims it, the sheet or the roll); for the plain frame,
-//            the floor it was first judged against.
+//   floor_n  as floor_a with the variant's bare layers as this benchmark first counted them:
+//            3 for the plain frame (background, panel image and mask), 7 with an overlay (plus
+//            backdrop and sheet or roll, two passes each);
+//   floor_3  as floor_a with three bare layers, a stricter floor for the overlays: one layer
+//            for each picture the frame shows full screen (scene, backdrop, sheet or roll).
 // Times are wall-clock medians per frame (the GL driver renders on threads of its own, so the
 // main thread's CPU says little); cpu_* are the whole process's CPU time per frame, means.
-// x_a, x_b, x_n are ratios of medians. Compose-only variants (no present) are there too.
+// x_a, x_b, x_n, x_3 are ratios of medians. Compose-only variants (no present) are there too.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -33,7 +35,7 @@
 namespace {
 
 enum Variant { main_phase, with_help, with_exit_roll };
-const int bare_layers = 3;
+const int bare_layers[] = {3, 7, 7};
 
 void set_scene(Variant variant) {
     show.intro_active = false;
@@ -178,12 +180,13 @@ void run_frames(benchmark::State& state, bool present) {
     }
     const Variant variant = static_cast<Variant>(state.range(0));
     set_scene(variant);
-    Sample frame, floor_a, floor_b, floor_n;
+    Sample frame, floor_a, floor_b, floor_n, floor_3;
     for (auto _ : state) {
         frame.measure([&] { program_frame(present); });
         floor_a.measure([&] { floor_frame(1, false, present); });
         floor_b.measure([&] { floor_frame(1, true, present); });
-        floor_n.measure([&] { floor_frame(bare_layers, false, present); });
+        floor_n.measure([&] { floor_frame(bare_layers[variant], false, present); });
+        if (variant != main_phase) floor_3.measure([&] { floor_frame(3, false, present); });
         state.PauseTiming();
         drain_messages();
         state.ResumeTiming();
@@ -200,6 +203,11 @@ void run_frames(benchmark::State& state, bool present) {
     const double n = floor_n.median();
     state.counters["floor_n_ms"] = n * 1000;
     state.counters["x_n"] = f / n;
+    if (variant != main_phase) {
+        const double three = floor_3.median();
+        state.counters["floor_3_ms"] = three * 1000;
+        state.counters["x_3"] = f / three;
+    }
 }
 
 void BM_Frame(benchmark::State& state) { run_frames(state, true); }

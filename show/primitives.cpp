@@ -3,6 +3,7 @@
 // planes from their back, which is why face culling must stay off wherever they are drawn.
 #include "show/primitives.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "state/show_state.h"
@@ -126,11 +127,16 @@ void draw_help_backdrop(float step) {
     glColor3f(level, level, level);
     // White mask: the frame is multiplied by the level. The black image would add nothing, so
     // its pass is left out; the state is what draw_masked_image(black_square, white_square) leaves.
+    // A mask that is white all over multiplies by the level alone, so it need not be sampled.
+    const PictureCells* mask = picture_cells(white_square);
+    const bool plain_white = mask && std::find(mask->not_white.begin(), mask->not_white.end(), 1) == mask->not_white.end();
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glBindTexture(GL_TEXTURE_2D, white_square);
+    if (plain_white) glDisable(GL_TEXTURE_2D);
     draw_screen_image(white_square);
+    glEnable(GL_TEXTURE_2D);
     end_masked_passes(black_square);
     glColor3f(1, 1, 1);
     glEnable(GL_TEXTURE_2D);
