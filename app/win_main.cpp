@@ -99,6 +99,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     UpdateWindow(show.main_window);
     SetFocus(show.main_window);
     ShowCursor(FALSE);
+    // What start-up freed (pictures, scaled copies, glyph outlines) goes back to the system.
+    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
 
     const MSG quit = run_main_loop();
 

@@ -2,7 +2,8 @@
 // tessellated and compiled into display lists) against its floor measured in the same run: the
 // bare FreeType load of the same 256 glyphs (open the matched face, FT_Load_Glyph of each
 // Windows-1252 code's glyph, close). The "x_floor" counter is the ratio.
-// Needs a GL context: a hidden SDL window of its own; the font goes into the screen DC.
+// Needs the benchmarks' show window (bench_gl_context.h); the font goes into the screen DC
+// while measured, and the show's own font is made again afterwards.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -82,6 +83,8 @@ void BM_CreateOutlineFont(benchmark::State& state) {
         state.SkipWithError("fontconfig matched no font");
         return;
     }
+    const HDC show_dc = device_context;
+    delete_outline_font();
     device_context = GetDC(nullptr);
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
@@ -99,6 +102,8 @@ void BM_CreateOutlineFont(benchmark::State& state) {
         state.ResumeTiming();
     }
     FT_Done_FreeType(library);
+    device_context = show_dc;
+    create_outline_font();
     state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
     state.counters["x_floor"] = building / floor;
     state.SetLabel(file);

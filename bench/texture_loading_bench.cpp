@@ -1,7 +1,7 @@
 // Start-up texture loading (load_embedded_textures: sixteen pictures, each through a private
 // scratch file) against its floor measured in the same run: decoding the same sixteen JPEG
 // blocks straight from memory and building their mipmapped textures with gluBuild2DMipmaps.
-// The "x_floor" counter is the ratio. Needs a GL context: a hidden SDL window of its own.
+// The "x_floor" counter is the ratio. Needs the benchmarks' show window (bench_gl_context.h).
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -98,6 +98,7 @@ void BM_LoadEmbeddedTextures(benchmark::State& state) {
         floor += floor_seconds();
         state.ResumeTiming();
     }
+    load_embedded_textures();  // the show's slots again, for the benchmarks that draw
     state.counters["floor_ms"] = floor * 1000 / static_cast<double>(state.iterations());
     state.counters["x_floor"] = loading / floor;
 }

@@ -6,6 +6,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -50,6 +51,9 @@ const EmbeddedImage embedded_images[embedded_image_count] = {
 
 namespace {
 
+// The cells of every texture load_texture made, by texture name.
+std::vector<std::pair<GLuint, PictureCells>> cells_by_texture;
+
 // Numbers for scratch names, different at every call; a name that is taken is passed over.
 UINT next_scratch_number() {
     static UINT counter = 0;
@@ -91,6 +95,41 @@ bool write_blob_file(ScratchFile& file, const unsigned char* bytes, int length) 
     return complete;
 }
 
+const PictureCells* picture_cells(GLuint texture) {
+    for (const auto& [name, cells] : cells_by_texture)
+        if (name == texture) return &cells;
+    return nullptr;
+}
+
+PictureCells find_picture_cells(const DecodedImage& image) {
+    PictureCells cells;
+    cells.width = image.width;
+    cells.height = image.height;
+    cells.columns = (image.width + picture_cell - 1) / picture_cell;
+    cells.rows = (image.height + picture_cell - 1) / picture_cell;
+    cells.not_black.assign(static_cast<size_t>(cells.columns) * cells.rows, 0);
+    cells.not_white.assign(cells.not_black.size(), 0);
+    const int channels = image.width > 0 ? image.stride / image.width : 0;
+    const int cell_bytes = picture_cell * channels;
+    for (int y = 0; y < image.height; ++y) {
+        const unsigned char* row = &image.pixels[static_cast<size_t>(y) * image.stride];
+        unsigned char* not_black = &cells.not_black[static_cast<size_t>(y / picture_cell) * cells.columns];
+        unsigned char* not_white = &cells.not_white[static_cast<size_t>(y / picture_cell) * cells.columns];
+        for (int column = 0; column < cells.columns; ++column) {
+            const int begin = column * cell_bytes;
+            const int end = std::min(begin + cell_bytes, image.width * channels);
+            unsigned char any = 0, all = 255;
+            for (int i = begin; i < end; ++i) {
+                any |= row[i];
+                all &= row[i];
+            }
+            not_black[column] |= any != 0;
+            not_white[column] |= all != 255;
+        }
+    }
+    return cells;
+}
+
 bool delete_file(const char* path) { return DeleteFileA(path) != FALSE; }
 
 std::optional<DecodedImage> read_jpeg_file(const char* path) {
@@ -127,6 +166,22 @@ void decode_jpeg(jpeg_decompress_struct* decompressor, DecodedImage& image) {
     jpeg_finish_decompress(decompressor);
 }
 
+// The driver holds a texture built level by level in interim storage until it is first drawn
+// with, and only then moves it into its one final copy. One draw that reaches no pixel settles it
+// now, so the show does not hold two copies of pictures it has not shown yet.
+static void settle_texture() {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glBegin(GL_POINTS);
+    glTexCoord2f(0, 0);
+    glVertex3f(0, 0, 0);
+    glEnd();
+    glPopAttrib();
+}
+
 bool load_texture(const char* path, TextureSlot& slot) {
     std::optional<DecodedImage> image = read_jpeg_file(path);
     if (!image) return true;
@@ -141,10 +196,22 @@ bool load_texture(const char* path, TextureSlot& slot) {
     }
     glGenTextures(1, &slot);
     glBindTexture(GL_TEXTURE_2D, slot);
+    static int loads = 0;
+    PictureCells cells = find_picture_cells(*image);
+    cells.generation = ++loads;
     gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB, GL_UNSIGNED_BYTE,
                       image->pixels.data());
+    image.reset();  // the picture's pixels go as soon as its texture exists
+    bool known = false;
+    for (auto& [name, known_cells] : cells_by_texture)
+        if (name == slot) {
+            known_cells = std::move(cells);
+            known = true;
+        }
+    if (!known) cells_by_texture.emplace_back(slot, std::move(cells));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    settle_texture();
     return false;
 }
 

@@ -51,6 +51,23 @@ struct DecodedImage {
     std::vector<unsigned char> pixels;  // stride x height bytes, top row first, R, G, B
 };
 
+// Where a loaded picture is plain, noted while the loader holds its pixels: per cell of
+// picture_cell x picture_cell pixels (rows from the top), whether any pixel in it is not black,
+// and whether any is not white. Drawing uses it to leave the plain parts of a masked layer alone.
+constexpr int picture_cell = 8;
+struct PictureCells {
+    int width = 0, height = 0;             // the picture, in pixels
+    int columns = 0, rows = 0;             // cells across and down
+    std::vector<unsigned char> not_black;  // rows x columns, 1 where a pixel is not (0, 0, 0)
+    std::vector<unsigned char> not_white;  // rows x columns, 1 where a pixel is not (255, 255, 255)
+    int generation = 0;                    // which load noted it: a texture name can be loaded again
+};
+// The cells of the picture in the texture that load_texture made under this name; null for any
+// other texture.
+const PictureCells* picture_cells(GLuint texture);
+// The cells of a decoded picture.
+PictureCells find_picture_cells(const DecodedImage& image);
+
 // A scratch file made for one picture: a new file with a unique name in the temporary folder
 // (GetTempPathA: $TMPDIR, else /tmp), created exclusively and readable by us alone. Its bytes are
 // written through the handle it was created with, never by reopening the name.

@@ -12,6 +12,7 @@
 #include "gfx/texture_loader.h"
 #include "platform/win32/win32.h"
 #include "show/control_panel.h"
+#include "show/layer_boxes.h"
 #include "show/particle_streams.h"
 #include "show/primitives.h"
 #include "show/spectrum_rosette.h"
@@ -33,13 +34,32 @@ const double exit_roll_step = 0.003;
 const double exit_roll_end = 0.5;
 const double flash_step = 0.015;
 
+// The screen layer: 0.8 x 0.6 eye units, its top-left corner here before any shift.
+const float layer_left = -0.4f;
+const float layer_top = 0.3f;
+
 void grey(float level) { glColor3f(level, level, level); }
+
+// A masked layer at colour white, its passes kept to where it is not plain (layer_boxes.h);
+// `top` is the eye height of the plane's top edge, after the caller's translation.
+void draw_masked_layer(GLuint image, GLuint mask, float left, float top) {
+    PixelBox boxes[max_layer_boxes];
+    const int count = masked_layer_boxes(image, mask, left, top, 0.8f, 0.6f, boxes);
+    if (count < 0)
+        draw_masked_image(image, mask);
+    else
+        draw_masked_image_within(image, mask, boxes, count);
+}
 void white() { glColor3f(1.0f, 1.0f, 1.0f); }
 
 void draw_caption(float level, float shift, GLuint image, GLuint mask) {
     grey(level);
     glTranslatef(shift, 0.0f, 0.0f);
-    draw_masked_image(image, mask);
+    // Below full level the mask pass darkens the whole frame, so it must cover it.
+    if (level >= 1)
+        draw_masked_layer(image, mask, layer_left + shift, layer_top);
+    else
+        draw_masked_image(image, mask);
     glLoadIdentity();
     white();
 }
@@ -69,7 +89,7 @@ void draw_help_overlay() {
         glLoadIdentity();
         draw_help_backdrop(backdrop_step);
         white();
-        draw_masked_image(help_screen, help_mask);
+        draw_masked_layer(help_screen, help_mask, layer_left, layer_top);
     } else {
         show.help_backdrop_level = 1.0f;
     }
@@ -80,7 +100,14 @@ void draw_exit_roll() {
     draw_help_backdrop(backdrop_step);
     white();
     glTranslatef(0.0f, show.exit_shift, 0.0f);
-    draw_flipped_masked_image(exit_image, exit_mask, 0.8f, 1.6f);
+    // The roll's plane rises from the screen plane's bottom edge, so its top is 1.6 above that.
+    PixelBox boxes[max_layer_boxes];
+    const int count = masked_layer_boxes(exit_image, exit_mask, layer_left,
+                                         -layer_top + 1.6f + show.exit_shift, 0.8f, 1.6f, boxes);
+    if (count < 0)
+        draw_flipped_masked_image(exit_image, exit_mask, 0.8f, 1.6f);
+    else
+        draw_flipped_masked_image_within(exit_image, exit_mask, 0.8f, 1.6f, boxes, count);
     if (show.exit_shift < exit_roll_end)
         step_float(show.exit_shift, exit_roll_step);
     else
@@ -110,7 +137,7 @@ void draw_main_phase() {
 
     glTranslatef(0.0f, show.panel_offset, 0.0f);
     glTranslatef(0.0f, -panel_artwork_drop, 0.0f);
-    draw_masked_image(panel, panel_mask);
+    draw_masked_layer(panel, panel_mask, layer_left, layer_top + show.panel_offset - panel_artwork_drop);
     glTranslatef(0.0f, panel_artwork_drop, 0.0f);
     white();
     glLoadIdentity();

@@ -8,8 +8,13 @@
 #include "gfx/display_window.h"
 #include "platform/win32/win32_internal.h"
 #include "show/frame_composer.h"
+#include "tests/support/wait_until.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL_syswm.h>
+
+#include <cstdio>
 
 #include <cstring>
 #include <vector>
@@ -143,6 +148,109 @@ TEST_F(DisplayWindow, FullScreenStartSwitchesAndWmDestroyRestores) {
     EXPECT_EQ(win32.mode_width, 0);  // WM_DESTROY went back to the desktop mode
     EXPECT_EQ(ShowCursor(TRUE) - 1, cursor_before);  // and raised the counter again
     ShowCursor(FALSE);
+}
+
+// A frame of the surface: black, with one red 10 x 10 square at (100, 50) from the bottom-left.
+void draw_marked_frame() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(100, 50, 10, 10);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+bool red_at(int x, int y) {
+    unsigned char rgb[3] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return rgb[0] == 255 && rgb[1] == 0 && rgb[2] == 0;
+}
+
+// One pixel of what the window shows on the desktop, x and y from its top-left corner.
+bool window_shows_red(HWND window, int x, int y) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    char command[160];
+    std::snprintf(command, sizeof command, "import -window 0x%lx -crop 1x1+%d+%d -depth 8 rgb:- 2>/dev/null",
+                  static_cast<unsigned long>(info.info.x11.window), x, y);
+    FILE* pipe = popen(command, "r");
+    if (!pipe) return false;
+    unsigned char rgb[3] = {};
+    const bool read = std::fread(rgb, 1, 3, pipe) == 3;
+    pclose(pipe);
+    return read && rgb[0] > 240 && rgb[1] < 16 && rgb[2] < 16;
+}
+
+GLint framebuffer_binding() {
+    GLint binding = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+    return binding;
+}
+
+// The drawable as it is once the window manager has answered a resize.
+bool drawable_becomes(HWND window, int width, int height) {
+    return wait_until([&] {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window->sdl, &w, &h);
+        return w == width && h == height;
+    });
+}
+
+// An 800 x 600 drawable is drawn straight, with no copy; a window resized to another size gets
+// the surface scaled onto it, starting with the frame that was being drawn straight when the size
+// changed; back at 800 x 600 it is drawn straight again. glReadPixels after SwapBuffers reads the
+// surface throughout, and the pointer is mapped as the picture is placed.
+TEST_F(DisplayWindow, DrawsStraightAt800x600AndScalesOtherwise) {
+    ASSERT_NE(open(true), nullptr);
+    ShowWindow(window, SW_SHOW);
+    ASSERT_TRUE(drawable_becomes(window, 800, 600));
+    EXPECT_TRUE(window->scaled_presentation);
+    EXPECT_EQ(framebuffer_binding(), 0);  // straight into the window's back buffer
+
+    draw_marked_frame();
+    EXPECT_TRUE(SwapBuffers(device_context));
+    EXPECT_EQ(framebuffer_binding(), 0);
+    EXPECT_TRUE(red_at(105, 55));
+    EXPECT_FALSE(red_at(95, 55));
+
+    // Wider than the surface: the picture is centred, 100 pixels of black either side.
+    SDL_SetWindowSize(window->sdl, 1000, 600);
+    ASSERT_TRUE(drawable_becomes(window, 1000, 600));
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame == 0 ? "drawn straight, presented scaled" : "drawn off-screen");
+        draw_marked_frame();
+        EXPECT_TRUE(SwapBuffers(device_context));
+        EXPECT_NE(framebuffer_binding(), 0);  // the next frame goes off-screen
+        EXPECT_TRUE(red_at(105, 55));      // the surface, as presented
+        // What the window shows, in X's rows from the top: the square 100 pixels to the right.
+        EXPECT_TRUE(wait_until([&] { return window_shows_red(window, 205, 544); }));
+        EXPECT_FALSE(window_shows_red(window, 105, 544));
+    }
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = window->sdl_id;
+    motion.motion.x = 150;
+    motion.motion.y = 20;
+    SDL_PushEvent(&motion);
+    MSG message = {};
+    ASSERT_TRUE(wait_until([&] {
+        return PeekMessageA(&message, window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE) != FALSE;
+    }));
+    EXPECT_EQ(message.lParam, 50 | (20 << 16));  // 150 in the window is 50 on the surface
+
+    SDL_SetWindowSize(window->sdl, 800, 600);
+    ASSERT_TRUE(drawable_becomes(window, 800, 600));
+    draw_marked_frame();
+    EXPECT_TRUE(SwapBuffers(device_context));
+    EXPECT_EQ(framebuffer_binding(), 0);  // straight again
+    EXPECT_TRUE(red_at(105, 55));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(close_and_run_loop().wParam, 0u);
 }
 
 // After the panel's minimise button, the next WM_SIZE or WM_ACTIVATEAPP re-enters full screen

@@ -1,12 +1,14 @@
 // System services and the start of the window system, over SDL2.
-// Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM/SIGHUP, exit handler),
-// GetTickCount, MessageBoxA.
+// Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM/SIGHUP, exit
+// handler), GetTickCount, MessageBoxA, GetCurrentProcess, SetProcessWorkingSetSize.
 // Approximations: without SDL_VIDEODRIVER only the desktops that DISPLAY and WAYLAND_DISPLAY
 // name are tried, never SDL's off-screen fallback. A signal does not end the process at once; it
 // becomes WM_CLOSE to every window (see messages.cpp), so the program ends its normal way. At every exit, however it comes,
 // full-screen windows leave full screen so the desktop mode returns.
 #include "platform/win32/win32_internal.h"
 #include "platform/report.h"
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -85,4 +87,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     SDL_Window* parent = IsWindow(owner) ? owner->sdl : nullptr;
     SDL_ShowSimpleMessageBox(flags, caption, text, parent);
     return IDOK;
+}
+
+HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
+
+// Trimming the working set is, here, giving the C library's free memory back: the whole free top
+// of the heap and every free page inside it.
+BOOL SetProcessWorkingSetSize(HANDLE process, SIZE_T minimum, SIZE_T maximum) {
+    if (process != GetCurrentProcess() || minimum != static_cast<SIZE_T>(-1) ||
+        maximum != static_cast<SIZE_T>(-1))
+        return FALSE;
+    malloc_trim(0);
+    return TRUE;
 }

@@ -17,6 +17,8 @@ typedef std::uintptr_t WPARAM;
 typedef std::intptr_t LPARAM;
 typedef std::intptr_t LRESULT;
 typedef std::intptr_t INT_PTR;
+typedef std::size_t SIZE_T;
+typedef void* HANDLE;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
 
@@ -294,6 +296,11 @@ BOOL DeleteObject(HGDIOBJ object);
 
 // System services (platform/win32/system.cpp)
 DWORD GetTickCount();
+// The calling process, as a pseudo handle.
+HANDLE GetCurrentProcess();
+// With both sizes (SIZE_T)-1: gives back to the system as much of the process's memory as it can
+// do without (the allocator's free memory). Other sizes are not supported: FALSE.
+BOOL SetProcessWorkingSetSize(HANDLE process, SIZE_T minimum, SIZE_T maximum);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // Resources compiled into the executable (platform/win32/resources.cpp). Every resource is found
@@ -309,7 +316,6 @@ const void* LockResource(HGLOBAL data);
 DWORD SizeofResource(HINSTANCE module, HRSRC resource);
 
 // Files: the temporary folder and files written through a handle (platform/win32/files.cpp).
-typedef void* HANDLE;
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
 #define MAX_PATH 260
 #define GENERIC_WRITE 0x40000000u
