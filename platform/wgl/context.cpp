@@ -128,7 +128,7 @@ static bool make_surface(HGLRC rc) {
     f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rc->colour);
     f.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rc->depth_stencil);
     if (f.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
-    report_problem("tamvisk", "wgl: no off-screen surface; drawing straight to the window, unscaled");
+    report_problem("wglMakeCurrent", "no off-screen surface; drawing straight to the window, unscaled");
     delete_surface(rc);
     rc->surface_failed = true;
     window->scaled_presentation = false;
