@@ -1,7 +1,9 @@
 // TextureLoader: turns the sixteen JPEG pictures compiled into the executable into OpenGL
-// textures at start-up and keeps each texture name in its named slot.
+// textures at start-up and keeps each texture name in its named slot, noting while it holds each
+// picture where it is plain (PictureCells).
 // Depends on libjpeg (version-62 interface, standard error manager), OpenGL 1.1 and GLU, and the
-// embedded resources of platform/win32. Does not draw, and never replaces or deletes a texture.
+// embedded resources of platform/win32. Draws nothing that reaches a pixel (one draw per new
+// texture settles it in the driver), and never replaces or deletes a texture.
 #pragma once
 
 #include <GL/gl.h>

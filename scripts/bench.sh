@@ -18,7 +18,7 @@ if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
     out=$(mktemp -d)
     for round in $(seq 1 "$rounds"); do
         TAMVISK_ON_DESKTOP=1 SDL_AUDIODRIVER=dummy scripts/with-desktop.sh --size 1024x768 \
-            "$build"/tamvisk_bench --benchmark_filter='BM_Frame|BM_ComposeOnly|BM_StartUp' \
+            "$build"/tamvisk_bench --benchmark_filter='BM_Frame/|BM_ComposeOnly|BM_StartUp' \
             --benchmark_format=json --benchmark_out="$out/round$round.json" >/dev/null
         TAMVISK_ON_DESKTOP=1 scripts/with-desktop.sh --size 800x600 \
             bash scripts/bench.sh --full-run >"$out/run$round.txt"
@@ -31,9 +31,10 @@ for r in range(1, rounds + 1):
     for b in json.loads((out / f"round{r}.json").read_text())["benchmarks"]:
         runs.setdefault(b["name"].split("/iterations")[0], []).append(b)
 print(f"{rounds} rounds; medians over the rounds (each round: one process)")
-keys = ["frame_ms", "floor_a_ms", "floor_b_ms", "floor_n_ms", "x_a", "x_b", "x_n", "cpu_ms",
-        "cpu_floor_a_ms", "cpu_x_a", "total_ms", "window_ms", "font_ms", "textures_ms", "rest_ms",
-        "first_frame_ms", "mipmaps_ms", "floor_ms", "x_floor", "mipmaps_share", "texture_MiB"]
+steps = ["total_ms", "window_ms", "font_ms", "textures_ms", "rest_ms", "first_frame_ms",
+         "mipmaps_ms", "floor_ms", "x_floor", "mipmaps_share"]
+keys = ["frame_ms", "floor_a_ms", "floor_b_ms", "floor_n_ms", "floor_3_ms", "x_a", "x_b", "x_n",
+        "x_3", "cpu_ms", "cpu_floor_a_ms", "cpu_x_a"] + steps + ["cpu_" + k for k in steps] + ["texture_MiB"]
 texture_mib = None
 for name, bs in runs.items():
     fields = [f"{k}={statistics.median(b[k] for b in bs):.3g}" for k in keys if k in bs[0]]

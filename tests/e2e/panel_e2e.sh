@@ -81,9 +81,12 @@ start_show() {
     }
 }
 
+# The panel stands still once its artwork either side of the title slot does not move; the title
+# scrolling in the slot (columns 192 to 364) moves on every frame, by more the faster they come.
 panel_steady() {
     shot "$1-a" && sleep 0.2 && shot "$1-b" &&
-        checks steady "$work/$1-a.png" "$work/$1-b.png" 0 560 470 599 >/dev/null
+        checks steady "$work/$1-a.png" "$work/$1-b.png" 0 560 191 599 >/dev/null &&
+        checks steady "$work/$1-a.png" "$work/$1-b.png" 365 560 470 599 >/dev/null
 }
 
 # Ends with the program's exit status, which must be 0; waits up to $2 seconds (120).
