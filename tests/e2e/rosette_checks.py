@@ -24,12 +24,13 @@ bottom edge there as a faint line.
   rosette_checks.py silence LISTING
       no grab has more than 5 lit pixels
   rosette_checks.py beats CAPTURE.raw LISTING
-      a grab is on a kick when the captured output was loud (above 0.3) both 115..150 ms and
-      0..35 ms before it (the frame on screen then shows the kick's spectrum), between kicks
-      when it was silent from 250 ms before it to its end; grabs that took longer than 0.1 s
-      are left out. Holds when the median lit count on the kicks is at least 50 and at least
-      three times (plus 10) the median between them; exits 2 while fewer than 5 grabs of
-      either kind have been taken.
+      a grab is on a kick when the captured output was loud (above 0.3) in each 35 ms step of
+      the 500 ms before it, between kicks when it was silent for those 500 ms and during the
+      grab; grabs that took longer than 0.1 s are left out. The half second allows for a slow
+      frame: what is on screen was drawn from a spectrum sampled a frame or two earlier. Holds
+      when the median lit count on the kicks is at least 50 and at least three times (plus 10)
+      the median between them; exits 2 while fewer than 10 grabs of either kind have been
+      taken.
 """
 import os
 import sys
@@ -124,19 +125,20 @@ def beats(capture, listing):
         return float(part.max()) if start >= 0 and len(part) == end - start else None
 
     for before, after, lit in read_listing(listing):
-        lead_in = loudest(before - 11025, after)
+        lead_in = loudest(before - 22050, after)
         if lead_in is None or after - before > 4410:
             continue
-        if loudest(before - 6615, before - 5071) > 0.3 and loudest(before - 1544, before) > 0.3:
+        steps = [loudest(end - 1544, end) for end in range(before - 22050 + 1544, before + 1, 1544)]
+        if min(steps) > 0.3:
             on.append(lit)
         elif lead_in < 0.001:
             off.append(lit)
-    if len(on) < 5 or len(off) < 5:
+    if len(on) < 10 or len(off) < 10:
         print(f"not enough grabs yet: {len(on)} on the kicks, {len(off)} between them")
         sys.exit(2)
     m_on, m_off = numpy.median(on), numpy.median(off)
     print(f"median lit pixels on the kicks {int(m_on)} ({len(on)} grabs), "
-          f"between them {int(m_off)} ({len(off)} grabs)")
+          f"between them {int(m_off)} ({len(off)} grabs); on the kicks {sorted(on)}")
     return m_on >= 50 and m_on >= 3 * m_off + 10
 
 

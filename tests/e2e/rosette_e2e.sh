@@ -6,7 +6,7 @@
 # Run 1, a playlist of one silent track that the test makes: the region stays dark.
 # Run 2, the bundled music: over 10 s of the main scene most grabs light at least 50 pixels.
 # The screen is grabbed by tests/e2e/rosette_checks.py (PIL), a few milliseconds a grab.
-# Run 3, a bass-drum track that the test makes (a kick every second), heard through SDL's disk
+# Run 3, a bass-drum track that the test makes (a long kick every 2 s), heard through SDL's disk
 # driver: grabs taken on a kick light far more pixels than grabs taken between kicks.
 # Usage: tests/e2e/rosette_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
@@ -104,10 +104,10 @@ echo "ok: with the bundled music $(cat "$work/result.txt")"
 stop_show
 
 # ---- Run 3: a bass drum -------------------------------------------------------------------
-# A kick every second: a sine falling from 80 to 45 Hz, full for 0.3 s, faded out by 0.4 s.
+# A long kick every 2 s: a sine falling from 70 to 45 Hz, full for 0.8 s, faded out by 1 s.
 make_playlist drum drum.wav 'Bass Drum'
-sox -n -r 44100 -c 1 -b 16 "$work/drum/music/drum.wav" synth 0.4 sine 80:45 \
-    fade q 0.002 0.4 0.1 vol 0.9 pad 0 0.6 repeat 149
+sox -n -r 44100 -c 1 -b 16 "$work/drum/music/drum.wav" synth 1.0 sine 70:45 \
+    fade q 0.002 1.0 0.2 vol 0.9 pad 0 1.0 repeat 74
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 start_show "$work/drum"
 # Grabs until enough of them fell on the kicks and between them.
