@@ -14,21 +14,27 @@ bottom edge there as a faint line.
   rosette_checks.py settled REFERENCE.png SHOT.png
       the upper-left sky (x 0..199, y 8..199), where nothing moves, shows the plain background:
       the main scene is up and its opening flash is over
-  rosette_checks.py music REFERENCE.png SHOT.png...
-      more than half the shots have at least 50 lit pixels in the rosette's region
-  rosette_checks.py silence REFERENCE.png SHOT.png...
-      no shot has more than 5 lit pixels in the rosette's region
-  rosette_checks.py beats REFERENCE.png CAPTURE.raw LIST
-      LIST holds lines "BEFORE AFTER SHOT.png": the output frames captured (44100 Hz stereo
-      float32, SDL's disk driver) just before and just after the shot was taken. A shot is on a
-      kick when the output was loud (above 0.3) in the 35 ms up to both moments, less than 1 s
-      apart; between kicks when it was silent in the 250 ms up to the first and the 35 ms up to
-      the second, less than 1.2 s apart (the kicks are 1.5 s long, as are the gaps). Holds when
-      the median lit count on the kicks is at least 50 and at least three times (plus 10) the
-      median between them; exits 2 while fewer than 3 shots of either kind have been taken.
+  rosette_checks.py watch REFERENCE.png SECONDS COUNT LISTING SHOTS_DIR [CAPTURE.raw]
+      grabs the screen (PIL, from $DISPLAY) every 0.1 s for SECONDS and until COUNT grabs were
+      taken; writes LISTING, one line per grab: "BEFORE AFTER LIT", the frames in CAPTURE.raw
+      (SDL's disk driver, 44100 Hz stereo float32; 0 without it) just before and just after
+      the grab and the lit pixels in the rosette's region; keeps every tenth grab in SHOTS_DIR
+  rosette_checks.py music LISTING
+      more than two thirds of the grabs have at least 50 lit pixels
+  rosette_checks.py silence LISTING
+      no grab has more than 5 lit pixels
+  rosette_checks.py beats CAPTURE.raw LISTING
+      a grab is on a kick when the captured output was loud (above 0.3) in each 35 ms step of
+      the 500 ms before it, between kicks when it was silent for those 500 ms and during the
+      grab; grabs that took longer than 0.1 s are left out. The half second allows for a slow
+      frame: what is on screen was drawn from a spectrum sampled a frame or two earlier. Holds
+      when the median lit count on the kicks is at least 50 and at least three times (plus 10)
+      the median between them; exits 2 while fewer than 10 grabs of either kind have been
+      taken.
 """
 import os
 import sys
+import time
 
 import numpy
 from PIL import Image
@@ -67,58 +73,77 @@ def settled(ref, shot):
     return changed < 20
 
 
-def counts(ref, shots):
+def frames_captured(capture):
+    return os.path.getsize(capture) // 8 if capture else 0
+
+
+def watch(ref, seconds, count, listing, shots_dir, capture=None):
+    from PIL import ImageGrab
     r = picture(ref)
-    return [lit_count(r, picture(s)) for s in shots]
+    os.makedirs(shots_dir, exist_ok=True)
+    start, taken = time.monotonic(), 0
+    with open(listing, "w") as out:
+        while time.monotonic() - start < float(seconds) or taken < int(count):
+            before = frames_captured(capture)
+            grab = ImageGrab.grab()
+            after = frames_captured(capture)
+            shot = numpy.asarray(grab.convert("RGB"), dtype=numpy.int32)
+            out.write(f"{before} {after} {lit_count(r, shot)}\n")
+            out.flush()
+            if taken % 10 == 0:
+                grab.save(f"{shots_dir}/{taken:04d}.png")
+            taken += 1
+            time.sleep(0.1)
+    print(f"{taken} grabs in {time.monotonic() - start:.0f} s")
+    return True
 
 
-def music(ref, shots):
-    c = counts(ref, shots)
+def read_listing(listing):
+    return [tuple(int(v) for v in line.split()) for line in open(listing)]
+
+
+def music(listing):
+    c = [lit for _, _, lit in read_listing(listing)]
     enough = sum(n >= 50 for n in c)
-    print(f"{enough} of {len(c)} shots with at least 50 lit pixels; median {int(numpy.median(c))}; counts {c}")
-    return len(c) >= 5 and enough * 2 > len(c)
+    print(f"{enough} of {len(c)} grabs with at least 50 lit pixels; median {int(numpy.median(c))}")
+    return len(c) >= 20 and enough * 3 > len(c) * 2
 
 
-def silence(ref, shots):
-    c = counts(ref, shots)
-    print(f"{len(c)} shots in silence, most lit pixels {max(c)}; counts {c}")
-    return len(c) >= 5 and max(c) <= 5
+def silence(listing):
+    c = [lit for _, _, lit in read_listing(listing)]
+    print(f"{len(c)} grabs in silence, most lit pixels {max(c)}")
+    return len(c) >= 20 and max(c) <= 5
 
 
-def beats(ref, capture, listing):
+def beats(capture, listing):
     audio = numpy.fromfile(capture, dtype="<f4")
     audio = numpy.abs(audio.reshape(-1, 2).mean(axis=1))
     on, off = [], []
-    r = picture(ref)
+
     def loudest(start, end):
         part = audio[max(0, start):min(end, len(audio))]
-        return float(part.max()) if len(part) == end - start else None
+        return float(part.max()) if start >= 0 and len(part) == end - start else None
 
-    for line in open(listing):
-        before, after, shot = line.split()
-        before, after = int(before), int(after)
-        at_start, at_end = loudest(before - 1544, before), loudest(after - 1544, after)
-        lead_in = loudest(before - 11025, before)
-        if None in (at_start, at_end, lead_in):
+    for before, after, lit in read_listing(listing):
+        lead_in = loudest(before - 22050, after)
+        if lead_in is None or after - before > 4410:
             continue
-        if min(at_start, at_end) > 0.3 and after - before < 44100:
-            on.append(lit_count(r, picture(shot)))
-        elif max(lead_in, at_end) < 0.001 and after - before < 52920:
-            off.append(lit_count(r, picture(shot)))
-    if len(on) < 3 or len(off) < 3:
-        print(f"not enough shots yet: {len(on)} on the beats, {len(off)} between them")
+        steps = [loudest(end - 1544, end) for end in range(before - 22050 + 1544, before + 1, 1544)]
+        if min(steps) > 0.3:
+            on.append(lit)
+        elif lead_in < 0.001:
+            off.append(lit)
+    if len(on) < 10 or len(off) < 10:
+        print(f"not enough grabs yet: {len(on)} on the kicks, {len(off)} between them")
         sys.exit(2)
     m_on, m_off = numpy.median(on), numpy.median(off)
-    print(f"median lit pixels on the beats {int(m_on)} {on}, between them {int(m_off)} {off}")
+    print(f"median lit pixels on the kicks {int(m_on)} ({len(on)} grabs), "
+          f"between them {int(m_off)} ({len(off)} grabs); on the kicks {sorted(on)}")
     return m_on >= 50 and m_on >= 3 * m_off + 10
 
 
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
-    if command == "beats":
-        ok = beats(*args)
-    elif command in ("music", "silence"):
-        ok = {"music": music, "silence": silence}[command](args[0], args[1:])
-    else:
-        ok = {"reference": reference, "settled": settled}[command](*args)
-    sys.exit(0 if ok else 1)
+    commands = {"reference": reference, "settled": settled, "watch": watch, "music": music,
+                "silence": silence, "beats": beats}
+    sys.exit(0 if commands[command](*args) else 1)

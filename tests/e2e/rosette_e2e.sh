@@ -4,9 +4,10 @@
 # 30 (R + G + B); the rosette's region is the sky right of x 250 from y 8 to y 235, which the
 # particles never reach (tests/e2e/rosette_checks.py).
 # Run 1, a playlist of one silent track that the test makes: the region stays dark.
-# Run 2, the bundled music: over 10 s of the main scene most shots light at least 50 pixels.
-# Run 3, a bass-drum track that the test makes (long kicks and gaps, 1.5 s each), heard through
-# SDL's disk driver: shots taken on a kick light far more pixels than shots taken between kicks.
+# Run 2, the bundled music: over 10 s of the main scene most grabs light at least 50 pixels.
+# The screen is grabbed by tests/e2e/rosette_checks.py (PIL), a few milliseconds a grab.
+# Run 3, a bass-drum track that the test makes (a long kick every 2 s), heard through SDL's disk
+# driver: grabs taken on a kick light far more pixels than grabs taken between kicks.
 # Usage: tests/e2e/rosette_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
 
@@ -77,16 +78,10 @@ stop_show() {
     [ "$status" = 0 ] || fail "exit status $status after SIGTERM"
 }
 
-# take_shots NAME SECONDS: screenshots of the main scene into shots-NAME/, for SECONDS and
-# until there are at least 8 (a loaded machine takes its time over each).
-take_shots() {
-    mkdir -p "$work/shots-$1"
-    local end=$((SECONDS + $2)) give_up=$((SECONDS + 150)) i=0
-    while [ "$SECONDS" -lt "$end" ] || [ "$i" -lt 8 ]; do
-        [ "$SECONDS" -lt "$give_up" ] || fail "only $i screenshots in 150 s"
-        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-        shot "$work/shots-$1/$(printf %04d $i).png" && i=$((i + 1))
-    done
+# watch NAME SECONDS COUNT [CAPTURE]: screen grabs of the main scene, listed in NAME.txt.
+watch() {
+    checks watch "$work/reference.png" "$2" "$3" "$work/$1.txt" "$work/shots-$1" ${4:+"$4"} >/dev/null
+    kill -0 "$pid" 2>/dev/null || fail "the program ended early"
 }
 
 # ---- Run 1: silence -----------------------------------------------------------------------
@@ -94,50 +89,38 @@ make_playlist silent silence.wav Silence
 sox -n -r 44100 -c 1 -b 16 "$work/silent/music/silence.wav" trim 0 150
 export SDL_AUDIODRIVER=dummy
 start_show "$work/silent"
-take_shots silent 10
-checks silence "$work/reference.png" "$work/shots-silent"/*.png >"$work/result.txt" ||
+watch silent 10 50
+checks silence "$work/silent.txt" >"$work/result.txt" ||
     fail "silence lit the rosette's region: $(cat "$work/result.txt")"
-echo "ok: silence leaves the rosette's region dark: $(cut -d';' -f1 "$work/result.txt")"
+echo "ok: silence leaves the rosette's region dark: $(cat "$work/result.txt")"
 stop_show
 
 # ---- Run 2: the bundled music -------------------------------------------------------------
 start_show "$root"
-take_shots music 10
-checks music "$work/reference.png" "$work/shots-music"/*.png >"$work/result.txt" ||
+watch music 10 50
+checks music "$work/music.txt" >"$work/result.txt" ||
     fail "the bundled music did not light the rosette: $(cat "$work/result.txt")"
-echo "ok: with the bundled music $(cut -d';' -f1-2 "$work/result.txt")"
+echo "ok: with the bundled music $(cat "$work/result.txt")"
 stop_show
 
 # ---- Run 3: a bass drum -------------------------------------------------------------------
-# A kick every 3 s: a sine falling from 70 to 45 Hz, full for 1.2 s, faded out by 1.5 s, then
-# 1.5 s of silence; long enough on both sides for shots that a loaded machine takes slowly.
+# A long kick every 2 s: a sine falling from 70 to 45 Hz, full for 0.8 s, faded out by 1 s.
 make_playlist drum drum.wav 'Bass Drum'
-sox -n -r 44100 -c 1 -b 16 "$work/drum/music/drum.wav" synth 1.5 sine 70:45 \
-    fade q 0.002 1.5 0.3 vol 0.9 pad 0 1.5 repeat 49
+sox -n -r 44100 -c 1 -b 16 "$work/drum/music/drum.wav" synth 1.0 sine 70:45 \
+    fade q 0.002 1.0 0.2 vol 0.9 pad 0 1.0 repeat 74
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 start_show "$work/drum"
-mkdir -p "$work/shots-drum"
-frames_heard() { echo $(($(stat -c %s "$work/audio.raw") / 8)); }
-: >"$work/drum.txt"
-i=0
-# Shots until enough of them fell on the kicks and between them; the listing says when each
-# was taken on the output's own clock.
+# Grabs until enough of them fell on the kicks and between them.
 enough_beats() {
-    local end=$((SECONDS + 5)) before
-    while [ "$SECONDS" -lt "$end" ]; do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-        before=$(frames_heard)
-        shot "$work/shots-drum/$(printf %04d $i).png" || continue
-        echo "$before $(frames_heard) $work/shots-drum/$(printf %04d $i).png" >>"$work/drum.txt"
-        i=$((i + 1))
-    done
+    watch drum 5 20 "$work/audio.raw"
+    cat "$work/drum.txt" >>"$work/drum-all.txt"
     local status=0
-    checks beats "$work/reference.png" "$work/audio.raw" "$work/drum.txt" >"$work/result.txt" || status=$?
-    [ "$status" = 1 ] && fail "the lit count did not rise on the beats: $(cat "$work/result.txt")"
+    checks beats "$work/audio.raw" "$work/drum-all.txt" >"$work/result.txt" || status=$?
+    [ "$status" = 1 ] && fail "the lit count did not rise on the kicks: $(cat "$work/result.txt")"
     [ "$status" = 0 ]
 }
-wait_for 150 enough_beats || fail "too few shots on and between the beats: $(cat "$work/result.txt")"
-echo "ok: the lit count rises on the beats: $(cat "$work/result.txt")"
+wait_for 150 enough_beats || fail "too few grabs on and between the kicks: $(cat "$work/result.txt")"
+echo "ok: the lit count rises on the kicks: $(cat "$work/result.txt")"
 stop_show
 [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp -r "$work"/shots-* "$work/reference.png" "$TAMVISK_KEEP_SHOTS"/
 exit 0

@@ -1,8 +1,8 @@
 """Mixing desk and mastering of the music tool.
 
 `Mix` places sounds on a beat timeline (with optional swing) into stereo buses: drums,
-bass and music, plus reverb and delay sends. `render` ducks bass and music under the
-kick, adds the convolution reverb and the ping-pong delay, and `master` brings the sum
+bass and music, plus reverb and delay sends. `render` lifts drums and bass below 45 Hz,
+ducks bass and music under the kick, adds the convolution reverb and the ping-pong delay, and `master` brings the sum
 to a loudness target (BS.1770-style gated loudness) under a peak ceiling with a
 look-ahead limiter. Depends on numpy and synth.py; knows nothing about composition.
 """
@@ -101,12 +101,23 @@ def duck(n, times, depth=0.5, release=0.18, attack=0.004):
     return env
 
 
+def low_shelf(x, db=10.0, corner=45.0):
+    """Lifts everything below corner Hz by db (second-order edge, zero phase). The show's
+    petals follow the spectrum's lowest bins: bin 1 (21.5 Hz, fed by the 25..45 Hz of kick and
+    sub bass) sets their green and the length of one petal, bins 0 and 2 their blue and red."""
+    n = x.shape[-1]
+    size = 1 << int(np.ceil(np.log2(n + 4096)))
+    f = np.fft.rfftfreq(size, 1 / SR)
+    gain = 1 + (10 ** (db / 20) - 1) / np.sqrt(1 + (f / corner) ** 4)
+    return np.fft.irfft(np.fft.rfft(x, size) * gain, size)[..., :n]
+
+
 def render(mix, rng, verb_seconds=2.4, delay_beats=0.75, delay_feedback=0.45,
-           duck_bass=0.55, duck_music=0.35):
+           duck_bass=0.55, duck_music=0.35, shelf_db=10.0):
     b = mix.bus
     kicks = [mix.sec(k) for k in mix.kicks]
-    out = b['drums'].copy()
-    out += b['bass'] * duck(mix.n, kicks, duck_bass, 0.14)
+    out = low_shelf(b['drums'], shelf_db)
+    out += low_shelf(b['bass'], shelf_db) * duck(mix.n, kicks, duck_bass, 0.14)
     wet = convolve(fft_filter(b['verb'], lo=280, hi=9000), reverb_ir(rng, verb_seconds))
     echoes = pingpong(b['delay'], mix.beats(delay_beats), delay_feedback)
     music_gain = duck(mix.n, kicks, duck_music, 0.2)

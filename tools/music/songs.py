@@ -85,7 +85,7 @@ def petal_drift():
     chords = chord_track(key, [(0, 24, verse, 3), (24, 8, [5, 6, 0, 0], 3),
                                (32, 16, chorus, 3), (48, 4, verse, 3)])
     kit = {
-        'kick': [S.kick(rng, 150, 46, 0.03, 0.34) for _ in range(2)],
+        'kick': [S.kick(rng, 150, 36, 0.035, 0.42) for _ in range(2)],
         'snare': [S.snare(rng, 185, 0.2) for _ in range(3)],
         'hat': [S.hat(rng, 0.04) for _ in range(4)],
         'open': [S.hat(rng, 0.22, 6500) for _ in range(2)],
@@ -165,7 +165,7 @@ def night_bloom():
     main, lift = [0, 3, 6, 2], [5, 4, 3, 6]
     chords = chord_track(key, [(0, 40, main, 4), (40, 8, lift, 4), (48, 16, main, 4)])
     kit = {
-        'kick': [S.kick(rng, 140, 50, 0.028, 0.3, 0.25) for _ in range(2)],
+        'kick': [S.kick(rng, 140, 38, 0.03, 0.38, 0.25) for _ in range(2)],
         'clap': [S.clap(rng) for _ in range(3)],
         'hat': [S.hat(rng, 0.03, 8000) for _ in range(4)],
         'open': [S.hat(rng, 0.12, 6000) for _ in range(3)],
