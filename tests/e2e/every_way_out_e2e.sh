@@ -41,8 +41,9 @@ fail() {
 
 . "$root/tests/e2e/lib.sh"
 
-# A long track keeps the intro up for half a minute (10.3 % of it); a short one ends it at once.
-sox -n -r 8000 -c 1 "$work/long.wav" synth 300 sine 220 vol 0.3
+# A long track keeps the intro up for two minutes (10.3 % of it), however slowly the program
+# starts under load; a short one ends it at once.
+sox -n -r 8000 -b 8 -c 1 "$work/long.wav" synth 1200 sine 220 vol 0.3
 sox -n -r 8000 -c 1 "$work/short.wav" synth 3 sine 330 vol 0.3
 
 screen_size() { xdpyinfo | awk '/dimensions:/ && !seen { print $2; seen = 1 }'; }
@@ -64,6 +65,7 @@ wait_for_end_within_frames() {
     done
     ending_frames=$(($(frames) - start))
 }
+frames_moving() { local a; a=$(frames); sleep 3; [ "$(frames)" != "$a" ] && echo drawing || echo "not drawing"; }
 show_has_focus() { [ -n "$(show_id)" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(show_id)" ]; }
 phase() {
     import -window root "$dir/shot.png" 2>/dev/null || return 1
@@ -74,9 +76,15 @@ in_phase() { [ "$(phase)" = "$1" ]; }
 device_open() { ls -l "/proc/$pid/fd" 2>/dev/null | grep -q -- "$dir/sound.raw"; }
 device_free() { ! fuser -s "$dir/sound.raw" 2>/dev/null; }
 
+# The keyboard focus on the show's window, and known to the program: a frame is drawn only once
+# every waiting event has been taken, so two frames after the focus came it has taken that too.
 focus_show() {
+    local seen
     wait_for 60 show_has_focus || { timeout 10 xdotool windowactivate --sync "$(show_id)" 2>/dev/null || true; }
     wait_for 30 show_has_focus || fail "the show's window does not have the keyboard focus"
+    seen=$(frames)
+    frames_after() { [ "$(frames)" -ge $((seen + 2)) ]; }
+    wait_for 120 frames_after || fail "no frame after the focus came"
 }
 
 # Pointer to a point of the 800 x 600 drawing surface, scaled onto the full-screen window.
@@ -115,8 +123,9 @@ run_way() {
         close) wmctrl -c Tamvisk ;;
         esc_intro)
             focus_show
-            in_phase intro || fail "the intro was over before Esc (the track is 300 s long)"
-            xdotool key Escape ;;
+            in_phase intro || fail "the intro was over before Esc (the track is 20 minutes long)"
+            xdotool key Escape
+            wait_for_end_within_frames 300 ;;
         esc_twice)
             focus_show; xdotool key Escape; sleep 0.2; xdotool key Escape
             wait_for_end_within_frames 400 ;;
@@ -131,7 +140,7 @@ run_way() {
             [ "$ending_frames" -ge 600 ] || fail "ended after $ending_frames frames, before the roll's end" ;;
         *) kill -s "$way" "$pid" ;;
     esac
-    wait_for 120 ended || fail "the program did not end"
+    wait_for 120 ended || fail "the program did not end ($(frames) frames presented, still $(frames_moving))"
     status=0
     wait "$pid" || status=$?
     pid=""
