@@ -11,8 +11,8 @@ trap 'rm -rf "$work"' EXIT
 
 # name | DISPLAY ("-": unset) | the line
 cases=(
-    "nothing set|-|tamvisk: no display can be reached: neither DISPLAY (X server) nor WAYLAND_DISPLAY (Wayland compositor) is set"
-    "an X display nobody serves|:$((900 + RANDOM % 90))|tamvisk: no display can be reached: x11 not available"
+    "nothing set|-|tamvisk: display: no display can be reached: neither DISPLAY (X server) nor WAYLAND_DISPLAY (Wayland compositor) is set"
+    "an X display nobody serves|:$((900 + RANDOM % 90))|tamvisk: display: no display can be reached: x11 not available"
 )
 tries=40
 failures=0
