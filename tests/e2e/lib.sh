@@ -71,3 +71,28 @@ answer_box_then_end() {
         return 1
     fi
 }
+
+# check_fatal_start LABEL WHAT: the program, started as $pid and writing to $work/out.txt, must
+# take Enter in its setup dialog, say what `said_so` looks for (WHAT names it for a failure), and
+# end with status 1 once its message box is answered. Counts the try in `failures` and keeps the
+# slowest ending in `slowest`; a failed try's program is killed.
+check_fatal_start() {
+    local label=$1 what=$2 problem=""
+    if ! accept_setup_dialog "$pid"; then
+        problem="the setup dialog was not accepted"
+    elif ! wait_for 120 said_so; then
+        problem="no word of $what"
+    elif ! answer_box_then_end "$pid" 1 "$work/out.txt"; then
+        problem="see above"
+    else
+        echo "$label: status 1, ${ended_after} s after the box was answered"
+        slowest=$(echo "if ($ended_after > $slowest) $ended_after else $slowest" | bc)
+        return 0
+    fi
+    failures=$((failures + 1))
+    echo "$label: FAIL: $problem" >&2
+    cat "$work/out.txt" >&2
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+    pid=""
+}

@@ -41,25 +41,7 @@ for try in $(seq 1 "$tries"); do
     (cd "$work/run" && SDL_AUDIODRIVER=dummy exec "$exe") >"$work/out.txt" 2>&1 &
     pid=$!
     said_so() { grep -qF "Tamvisk has no music to play: $wanted" "$work/out.txt"; }
-    problem=""
-    if ! accept_setup_dialog "$pid"; then
-        problem="the setup dialog was not accepted"
-    elif ! wait_for 120 said_so; then
-        problem="no word of the playlist's problem"
-    elif ! answer_box_then_end "$pid" 1 "$work/out.txt"; then
-        problem="see above"
-    else
-        echo "try $try ($name): status 1, ${ended_after} s after the box was answered"
-        slowest=$(echo "if ($ended_after > $slowest) $ended_after else $slowest" | bc)
-    fi
-    if [ -n "$problem" ]; then
-        failures=$((failures + 1))
-        echo "try $try ($name): FAIL: $problem" >&2
-        cat "$work/out.txt" >&2
-        [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null || true
-        pid=""
-    fi
+    check_fatal_start "try $try ($name)" "the playlist's problem"
 done
 printf "%d tries, %d failed; the slowest ended %.2f s after its box was answered\n" "$tries" "$failures" "$slowest"
 [ "$failures" = 0 ]
