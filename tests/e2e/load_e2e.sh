@@ -110,7 +110,11 @@ echo "frames per second: before $before; during (every 2 s) $during; after $afte
 echo "resident memory: ${rss_start} kB before the load; highest ${rss_first_5s} kB in its first 5 s, highest ${rss_peak_later} kB after ($rss_samples samples over $load_seconds s); ${rss_end} kB at its end, ${rss_after} kB 10 s after"
 echo "track changes seen from outside (the open music file, sampled every 2 s): $changes, files:$tracks_seen"
 [ "$rss_first_5s" -gt 0 ] && [ "$rss_peak_later" -gt 0 ] || fail "no memory samples"
-[ $((rss_peak_later - rss_first_5s)) -le 1024 ] ||
+# Each change of track frees one stream and opens another, whose decoder and resampler buffers
+# differ by format, so resident memory swings by a few MB as B and Z go round the list: measured
+# 1.5 to 2 MB between the peaks with frames at 40 to 60 a second. A leak in each change would grow
+# without end over the load's many changes; the 10,000-change player test keeps the heap flat.
+[ $((rss_peak_later - rss_first_5s)) -le 3072 ] ||
     fail "resident memory rose $((rss_peak_later - rss_first_5s)) kB above the first 5 s of load"
 
 kill -TERM "$pid"
