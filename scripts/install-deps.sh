@@ -15,7 +15,7 @@ packages=(
   # the show on a virtual display, recorded (no display at hand), and the tests
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick sox ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
-  bc gdb psmisc
+  bc gdb psmisc valgrind
   # keeping the cores busy while the end-to-end tests run, to show they hold under load
   stress-ng
   # fuzzing: clang with its libFuzzer and sanitizer runtimes

@@ -4,6 +4,7 @@
 # Stages:
 #   build      scripts/build.sh (installs what is missing, builds build/)
 #   ctest      every unit, GL and end-to-end test of build/, on a desktop of its own
+#   memcheck   one short life of build/tamvisk under valgrind: no block lost by our own code
 #   tsan       the audio layer's threads under ThreadSanitizer (build-tsan/, sound_test only)
 #   asan-build the tests and the program with AddressSanitizer + UndefinedBehaviorSanitizer
 #   asan-tests the unit and GL tests of build-asan/ on a desktop
@@ -66,6 +67,7 @@ run_ctest() {
     (cd build && ../scripts/with-desktop.sh ctest --output-on-failure --no-tests=error -j"$jobs")
 }
 stage ctest run_ctest
+stage memcheck bash tests/e2e/memcheck_life.sh build/tamvisk
 
 # ---- ThreadSanitizer on the audio layer -----------------------------------------------------
 run_tsan() {

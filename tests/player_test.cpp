@@ -276,16 +276,17 @@ long resident_kib() {
 
 // Ten thousand track changes through the player on the real audio layer, both ways and by the
 // end-of-track advance, with the output taking some of every hundredth track: afterwards the open
-// files are as many as before and the heap in use has not grown by 1 MB (one stream left behind
-// would hold its 256 KiB ring). The figures, resident memory too, are printed for the record.
+// files are as many as before, and neither the heap in use nor resident memory has grown by 1 MB
+// (one stream left behind would hold its 256 KiB ring). The figures are printed for the record.
 TEST_F(Player, TenThousandTrackChangesLeaveMemoryAndFilesFlat) {
-    // A first thousand changes, with the output taking some of every hundredth track, as below:
-    // the buffers and pools that live on are made here.
+    // A first thousand changes, with the output taking some of every hundredth track and the
+    // spectrum taken, as below: the buffers, pools and code pages that live on are made here.
     for (int i = 0; i < 1000; ++i) {
         player::play_next();
         if (i % 100 == 0) {
             ASSERT_TRUE(wait_for_progress_above(0.0f));
         }
+        player::sample_spectrum();
     }
     const int files_before = open_file_count();
     const std::size_t heap_before = heap_bytes_in_use();
@@ -319,11 +320,10 @@ TEST_F(Player, TenThousandTrackChangesLeaveMemoryAndFilesFlat) {
                 "resident %ld -> %ld KiB\n", files_before, files_after, heap_before, heap_after,
                 rss_before, rss_after);
     EXPECT_LE(files_after, files_before);
-    // Resident memory is printed, not bounded: the allocator keeps pages for the decoder and
-    // output threads as the machine's load shapes their timing (up to about 2 MB seen), while
-    // the heap in use says what is really held. The sanitizers keep freed memory aside.
+    // The sanitizers keep freed memory aside, so both bounds hold only in the plain build.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(heap_after, heap_before + 1024 * 1024);
+    EXPECT_LT(rss_after, rss_before + 1024) << "the pages of freed streams are given back";
 #endif
 }
 

@@ -4,8 +4,11 @@
 # pause. Frames must keep coming throughout (counted from outside by
 # tests/e2e/support/frame_counter.c; the rates before, during and after are printed), the tracks
 # must really change (the music file the program holds open changes), and resident memory, sampled
-# every half second, must never exceed the highest value of the first 5 s of load by more than 1 MB
-# (it swings by a few MB as streams come and go, so the first 5 s give its range, not one value).
+# every half second, must not grow after the first 5 s of load: its median over the last 10 s stays
+# within 1 MB of its median over seconds 5 to 15, and no sample rises more than 3 MB above the
+# highest of the first 5 s. Under the load it moves within a band of 3 to 5 MB as memory is taken
+# and given back from one moment to the next (no trend: over 90 s the later peak stayed below the
+# first one), so a single sample says little; the medians show a growth, the peak a burst.
 # Usage: tests/e2e/load_e2e.sh path/to/tamvisk
 set -euo pipefail
 
@@ -100,6 +103,12 @@ rss_end=$(rss_kb)
 rss_first_5s=$(awk -v t="$load_began" '$1 < t + 5 && $2 > m { m = $2 } END { print m + 0 }' "$work/rss.txt")
 rss_peak_later=$(awk -v t="$load_began" '$1 >= t + 5 && $2 > m { m = $2 } END { print m + 0 }' "$work/rss.txt")
 rss_samples=$(wc -l <"$work/rss.txt")
+median_rss() {  # median_rss FROM TO: the median sample of those taken from FROM to TO s
+    awk -v from="$1" -v to="$2" '$1 >= from && $1 < to { print $2 }' "$work/rss.txt" | sort -n |
+        awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : 0 }'
+}
+rss_settled=$(median_rss $((load_began + 5)) $((load_began + 15)))
+rss_last=$(median_rss $((SECONDS - 10)) $((SECONDS + 1)))
 
 after=$(rate_over 10)
 rss_after=$(rss_kb)
@@ -107,13 +116,12 @@ ended && fail "the program ended after the load"
 [ "$changes" -ge 3 ] || fail "the open track changed only $changes times under 30 s of B and Z"
 
 echo "frames per second: before $before; during (every 2 s) $during; after $after"
-echo "resident memory: ${rss_start} kB before the load; highest ${rss_first_5s} kB in its first 5 s, highest ${rss_peak_later} kB after ($rss_samples samples over $load_seconds s); ${rss_end} kB at its end, ${rss_after} kB 10 s after"
+echo "resident memory: ${rss_start} kB before the load; highest ${rss_first_5s} kB in its first 5 s, highest ${rss_peak_later} kB after ($rss_samples samples over $load_seconds s); median ${rss_settled} kB over seconds 5 to 15, ${rss_last} kB over the last 10 s; ${rss_end} kB at its end, ${rss_after} kB 10 s after"
 echo "track changes seen from outside (the open music file, sampled every 2 s): $changes, files:$tracks_seen"
-[ "$rss_first_5s" -gt 0 ] && [ "$rss_peak_later" -gt 0 ] || fail "no memory samples"
-# Each change of track frees one stream and opens another, whose decoder and resampler buffers
-# differ by format, so resident memory swings by a few MB as B and Z go round the list: measured
-# 1.5 to 2 MB between the peaks with frames at 40 to 60 a second. A leak in each change would grow
-# without end over the load's many changes; the 10,000-change player test keeps the heap flat.
+[ "$rss_first_5s" -gt 0 ] && [ "$rss_peak_later" -gt 0 ] && [ "$rss_settled" -gt 0 ] &&
+    [ "$rss_last" -gt 0 ] || fail "no memory samples"
+[ $((rss_last - rss_settled)) -le 1024 ] ||
+    fail "resident memory grew by $((rss_last - rss_settled)) kB after the first 5 s of load (medians)"
 [ $((rss_peak_later - rss_first_5s)) -le 3072 ] ||
     fail "resident memory rose $((rss_peak_later - rss_first_5s)) kB above the first 5 s of load"
 
