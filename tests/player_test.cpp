@@ -323,7 +323,7 @@ TEST_F(Player, TenThousandTrackChangesLeaveMemoryAndFilesFlat) {
     // The sanitizers keep freed memory aside, so both bounds hold only in the plain build.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(heap_after, heap_before + 1024 * 1024);
-    EXPECT_LT(rss_after, rss_before + 1024) << "the pages of freed streams are given back";
+    EXPECT_LT(rss_after, rss_before + 1024) << "resident memory grew with the track changes";
 #endif
 }
 
