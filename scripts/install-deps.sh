@@ -18,8 +18,9 @@ packages=(
   bc gdb psmisc valgrind
   # keeping the cores busy while the end-to-end tests run, to show they hold under load
   stress-ng
-  # fuzzing: clang with its libFuzzer and sanitizer runtimes
-  clang libclang-rt-14-dev
+  # fuzzing: clang with its libFuzzer and sanitizer runtimes, and llvm-symbolizer (package llvm),
+  # which names the functions in a sanitizer's report
+  clang libclang-rt-14-dev llvm
   # artwork and music generators, playlist maker
   python3-pil python3-numpy vorbis-tools lame
 )

@@ -99,11 +99,15 @@ stage asan-tests run_asan_tests
 stage asan-life env "${gl_sanitizer_env[@]}" bash tests/e2e/short_life_e2e.sh build-asan/tamvisk
 
 # ---- fuzzing --------------------------------------------------------------------------------
+# needs TOOL WHY: fails the stage with one line when TOOL is not on PATH.
+needs() {
+    command -v "$1" >/dev/null && return 0
+    echo "no $1: $2 (scripts/install-deps.sh installs it)" >&2
+    return 1
+}
+
 build_fuzz() {
-    if ! command -v clang++ >/dev/null; then
-        echo "no clang++: the fuzz targets need clang's libFuzzer (scripts/install-deps.sh installs it)" >&2
-        return 1
-    fi
+    needs clang++ "the fuzz targets need clang's libFuzzer" || return 1
     logged build-fuzz/configure.log cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DTAMVISK_TESTS=OFF -DTAMVISK_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ &&
         logged build-fuzz/build.log cmake --build build-fuzz -j"$jobs" --target playlist_fuzz sound_fuzz
@@ -116,6 +120,7 @@ stage fuzz-build build_fuzz
 run_fuzz() {
     local target=$1 per_input=$2 scratch status=0
     [ -x "build-fuzz/fuzz/$target" ] || { echo "build-fuzz/fuzz/$target was not built" >&2; return 1; }
+    needs llvm-symbolizer "a report without it names no function, only libraries and offsets" || return 1
     scratch=$(mktemp -d)
     mkdir "$scratch/corpus" "$scratch/found" "$scratch/tmp"
     TMPDIR="$scratch/tmp" env "${sanitizer_env[@]}" timeout $((fuzz_seconds * 3 + 120)) \
