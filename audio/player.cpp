@@ -49,6 +49,47 @@ void open_track_stepping(int step) {
     }
 }
 
+// Past this share of a track the next one is opened and queued behind it, so that it follows
+// the last frame of this one with nothing between them.
+constexpr double queue_next_at_percent = 50.0;
+
+// The track after the current one, opened and queued to start the moment the current one ends.
+// Tried once per track; one that does not open is left to play_next at the end, as before.
+void queue_next_track() {
+    int index = show.track_index;
+    for (int step = 0; step < track_count(); ++step) {
+        index = (index + 1) % track_count();
+        if (!refused(index)) break;
+    }
+    show.next_track_index = index;
+    if (refused(index)) return;
+    show.next_stream = BASS_StreamCreateFile(FALSE, playlist.paths.at(index).c_str(), 0, 0, 0);
+    if (show.next_stream != 0 && !queue_stream_after(show.next_stream, show.stream, BASS_SAMPLE_LOOP)) {
+        BASS_StreamFree(show.next_stream);
+        show.next_stream = 0;
+    }
+}
+
+// The queued track has taken over from the current one: it becomes the current track.
+void take_queued_track() {
+    BASS_StreamFree(show.stream);
+    show.stream = show.next_stream;
+    show.track_index = show.next_track_index;
+    show.next_stream = 0;
+    show.next_track_index = -1;
+    show.panel_hidden = false;
+    // It took over only if the output was playing when the end came; otherwise it starts here.
+    if (BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_CURRENT) == 0)
+        BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+}
+
+// Every change of track by a command lets the queued one go.
+void drop_queued_track() {
+    BASS_StreamFree(show.next_stream);
+    show.next_stream = 0;
+    show.next_track_index = -1;
+}
+
 }  // namespace
 
 namespace player {
@@ -59,12 +100,14 @@ void start_current_track() {
 }
 
 void restart_current_track() {
+    drop_queued_track();
     BASS_Stop();
     BASS_StreamFree(show.stream);
     start_current_track();
 }
 
 void play_previous() {
+    drop_queued_track();
     BASS_Stop();
     BASS_StreamFree(show.stream);
     show.track_index -= 1;
@@ -75,6 +118,7 @@ void play_previous() {
 }
 
 void play_next() {
+    drop_queued_track();
     BASS_Stop();
     BASS_StreamFree(show.stream);
     show.track_index += 1;
@@ -112,10 +156,17 @@ void sample_spectrum() {
 }
 
 void advance_at_track_end() {
-    if (show.progress_percent >= 100.0) play_next();
+    if (show.progress_percent >= 100.0) {
+        if (show.next_stream != 0) take_queued_track();
+        else play_next();
+    } else if (show.progress_percent >= queue_next_at_percent && show.next_track_index < 0 &&
+               show.stream != 0 && track_count() > 0) {
+        queue_next_track();
+    }
 }
 
 void shut_down_player() {
+    drop_queued_track();
     BASS_Stop();
     BASS_StreamFree(show.stream);
 }

@@ -18,6 +18,9 @@ packages=(
   bc gdb psmisc valgrind
   # keeping the cores busy while the end-to-end tests run, to show they hold under load
   stress-ng
+  # the sound servers of Linux desktops, started by the sound tests with a null sink recorded
+  # from its monitor (parec, pactl), PipeWire's on a private session bus
+  pulseaudio pipewire pipewire-pulse wireplumber pulseaudio-utils dbus
   # fuzzing: clang with its libFuzzer and sanitizer runtimes, and llvm-symbolizer (package llvm),
   # which names the functions in a sanitizer's report
   clang libclang-rt-14-dev llvm

@@ -38,6 +38,8 @@ struct ShowState {
     // Music
     int track_index = 0;             // current playlist entry
     HSTREAM stream = 0;              // the audio library's handle of the current stream
+    HSTREAM next_stream = 0;         // the next track, opened and queued to follow the current
+    int next_track_index = -1;       // its playlist entry; -1 while none has been tried
     bool stopped = false;            // stopped: the next play command restarts the track
     float progress_percent = 0.0f;   // decoded file position as a percentage of the file length
     float spectrum[1024] = {};       // FFT magnitudes of what is being heard

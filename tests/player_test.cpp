@@ -200,6 +200,27 @@ TEST_F(Player, EndOfTrackGivesExactly100AndTheNextTrack) {
     }
 }
 
+// Halfway through a track the next one is opened and queued behind it, so that it follows the
+// last frame with nothing between them; at the end the player takes it over instead of opening
+// it again. A change by command lets a queued track go.
+TEST_F(Player, NextTrackIsQueuedHalfwayAndTakesOverAtTheEnd) {
+    ASSERT_TRUE(wait_until([&] { frame(); return show.next_stream != 0; }));
+    EXPECT_GE(show.progress_percent, 50.0f);
+    EXPECT_EQ(show.next_track_index, 1);
+    const HSTREAM queued = show.next_stream;
+    ASSERT_TRUE(wait_until([&] { frame(); return show.track_index == 1; }));
+    EXPECT_EQ(show.stream, queued) << "the queued stream became the current one";
+    EXPECT_EQ(show.next_stream, 0u);
+    EXPECT_FALSE(show.panel_hidden);
+
+    ASSERT_TRUE(wait_until([&] { frame(); return show.next_stream != 0; }));
+    const HSTREAM dropped = show.next_stream;
+    player::play_previous();
+    EXPECT_EQ(show.track_index, 0);
+    EXPECT_EQ(show.next_stream, 0u);
+    EXPECT_EQ(BASS_StreamGetFilePosition(dropped, BASS_FILEPOS_END), 0xFFFFFFFFu) << "freed";
+}
+
 // Tracks that cannot be opened are passed over in the direction of travel, each tried once per
 // run and said once on standard error: a file that turns up later at a refused name is not opened
 // again, so a bad list costs one failed open per file, not one per frame.

@@ -164,7 +164,8 @@ TEST(SoundOutput, PositionReportsEveryPassEnd) {
     BASS_StreamFree(h);
 }
 
-// Pause and Stop halt the output and keep the position; Start continues from there.
+// Pause and Stop halt the output and keep the position; Start continues from there. The output
+// fades out over 5 ms (220 frames) first, so the position moves on by at most that much.
 TEST(SoundOutput, PauseAndStopKeepThePosition) {
     open_output();
     std::string path = tone_file("long-3s.ogg", ToneFormat::ogg, 44100, 2, 220.0, 3.0);
@@ -175,15 +176,111 @@ TEST(SoundOutput, PauseAndStopKeepThePosition) {
         DWORD before = position(h);
         ASSERT_TRUE(wait_until([&] { return position(h) > before; }));
         halt();
-        DWORD held = position(h);
+        DWORD at_halt = position(h);
+        DWORD held = at_halt;
         // Long enough for several output buffers: a halted output must not take any of them.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        EXPECT_EQ(position(h), held);
+        ASSERT_TRUE(wait_until([&] {
+            DWORD before_wait = position(h);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            held = position(h);
+            return held == before_wait;
+        }));
+        const double fade_bytes = 220.0 * length(h) / (3.0 * 44100);
+        EXPECT_LE(held - at_halt, DWORD(fade_bytes) + 1) << "only the fade is heard after the halt";
         BASS_Start();
         ASSERT_TRUE(wait_until([&] { return position(h) > held; }));
         EXPECT_LT(position(h), held + length(h) / 3) << "continued, not started over";
     }
     BASS_StreamFree(h);
+}
+
+// What a sine predictor (x[n] = 2 cos(w) x[n-1] - x[n-2]) leaves of the captured left channel,
+// the least over the tones given: nothing of a clean tone or of a slow fade, most of a cut.
+float largest_click(const std::vector<float>& stereo, std::initializer_list<double> tones) {
+    float largest = 0;
+    for (std::size_t n = 2; n < stereo.size() / 2; ++n) {
+        float least = 1e9f;
+        for (double hz : tones) {
+            double c = std::cos(2 * M_PI * hz / 44100);
+            least = std::min(least, float(std::fabs(stereo[n * 2] - 2 * c * stereo[n * 2 - 2] + stereo[n * 2 - 4])));
+        }
+        largest = std::max(largest, least);
+    }
+    return largest;
+}
+
+// Pause, resume, stop, play and a change of track (the player's own sequence of calls) fade
+// over 5 ms: the captured output has no jump anywhere (a cut in a half-scale tone leaves up to
+// 1.0; the fades leave about 0.003).
+TEST(SoundOutput, HaltsAndChangesFadeInsteadOfCutting) {
+    std::string capture = open_output();
+    std::string a = tone_file("fade-441.wav", ToneFormat::wav, 44100, 2, 441.0, 3.0);
+    std::string b = tone_file("fade-630.wav", ToneFormat::wav, 44100, 2, 630.0, 3.0);
+    std::size_t start = captured_frames(capture);
+    HSTREAM h = BASS_StreamCreateFile(FALSE, a.c_str(), 0, 0, 0);
+    ASSERT_TRUE(BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP));
+    auto heard_for = [&](double seconds) {
+        std::size_t mark = captured_frames(capture) + std::size_t(seconds * 44100);
+        ASSERT_TRUE(wait_until([&] { return captured_frames(capture) >= mark; }));
+    };
+    heard_for(0.2);
+    for (auto halt : {BASS_Pause, BASS_Stop}) {
+        halt();
+        heard_for(0.15);
+        BASS_Start();
+        heard_for(0.15);
+    }
+    BASS_Stop();  // a change of track, as the player makes it
+    BASS_StreamFree(h);
+    BASS_Init(-1, 44100, 0, nullptr);
+    BASS_Start();
+    h = BASS_StreamCreateFile(FALSE, b.c_str(), 0, 0, 0);
+    ASSERT_TRUE(BASS_StreamPlay(h, FALSE, BASS_SAMPLE_LOOP));
+    heard_for(0.3);
+    BASS_StreamFree(h);
+    heard_for(0.1);
+    std::vector<float> heard = read_capture(capture, start);
+    EXPECT_NEAR(peak(heard, 0), 0.5f, 0.03f) << "the tones were heard";
+    EXPECT_LT(largest_click(heard, {441.0, 630.0}), 0.02f);
+}
+
+// A stream queued behind another starts at the frame after that one's last: the two tones
+// follow each other with nothing between them, and the first is not heard again.
+TEST(SoundOutput, QueuedStreamFollowsTheLastFrame) {
+    std::string capture = open_output();
+    std::string a = tone_file("queue-441.wav", ToneFormat::wav, 44100, 2, 441.0, 1.0);
+    std::string b = tone_file("queue-630.wav", ToneFormat::wav, 44100, 2, 630.0, 0.5);
+    std::size_t start = captured_frames(capture);
+    HSTREAM first = BASS_StreamCreateFile(FALSE, a.c_str(), 0, 0, 0);
+    HSTREAM next = BASS_StreamCreateFile(FALSE, b.c_str(), 0, 0, 0);
+    ASSERT_TRUE(BASS_StreamPlay(first, FALSE, BASS_SAMPLE_LOOP));
+    ASSERT_TRUE(queue_stream_after(next, first, 0));
+    EXPECT_FALSE(queue_stream_after(next, first, 0)) << "queued once only";
+    ASSERT_TRUE(wait_until([&] { return position(first) == length(first); }));
+    ASSERT_TRUE(wait_until([&] { return position(next) == length(next); }));
+    EXPECT_EQ(position(first), length(first)) << "the first stays at its end instead of looping";
+    std::size_t end_mark = captured_frames(capture) + 4096;
+    ASSERT_TRUE(wait_until([&] { return captured_frames(capture) >= end_mark; }));
+    BASS_StreamFree(first);
+    BASS_StreamFree(next);
+
+    std::vector<float> heard = read_capture(capture, start);
+    std::size_t frames = heard.size() / 2, first_sound = frames, last_sound = 0, longest_gap = 0, gap = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (heard[i * 2] != 0.0f) {
+            first_sound = std::min(first_sound, i);
+            last_sound = i;
+            if (first_sound < i) longest_gap = std::max(longest_gap, gap);
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    ASSERT_LT(first_sound, last_sound);
+    // Each tone starts at a zero crossing: the span is both lengths, within a frame or two.
+    EXPECT_NEAR(double(last_sound - first_sound + 1), 44100.0 + 22050.0, 3.0);
+    EXPECT_LE(longest_gap, 2u) << "silence between the tracks";
+    EXPECT_LT(largest_click(heard, {441.0, 630.0}), 0.05f);
 }
 
 // Amplitude-correct scale: a full-scale sine centred on bin k shows about 1.0 in bin k, a

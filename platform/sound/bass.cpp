@@ -6,9 +6,14 @@
 // a byte offset is a position in the file as stored on disk.
 //
 // Threads:
-// - the caller's thread (every BASS_ function) opens files and edits the stream table;
-// - the decoder thread reads files and resamples ahead into each stream's ring of frames;
-// - the output thread (SDL's audio callback, or the silent output's own thread) mixes.
+// - the caller's thread (every BASS_ function) opens files, edits the stream table and keeps the
+//   output: it closes a real output that has been halted and silent for a while, notices one that
+//   went away and tries to open one again once a second (from the per-frame position query);
+// - the decoder thread reads files and resamples ahead into each stream's ring of frames, and
+//   closes the files of freed streams once they have faded out;
+// - the output thread (SDL's audio callback, or the silent output's own thread) mixes: every
+//   level change is a 5 ms ramp, and a queued stream takes over at the frame its
+//   predecessor's pass ends.
 // One mutex guards the table and every field marked "under lock". It is held only for copying
 // frames and updating counters, never across file input, so neither the caller nor the output
 // waits on file input.
@@ -16,8 +21,13 @@
 // Approximations forced by the platform:
 // - Standard error is parked on /dev/null for the few milliseconds of each file open, to keep
 //   the MP3 decoder's own notes about damaged data from repeating at every retry.
-// - "heard" means handed to the output device; the device's own buffer (1024 frames, about
-//   23 ms) is not subtracted.
+// - "heard" means handed to the output device; the device's own buffer (2048 frames, about
+//   46 ms) is not subtracted. A halt takes the 220 frames of its fade first.
+// - SDL 2 cannot cork a stream, so a paused or stopped output is closed instead (not SDL's disk
+//   or dummy driver, whose recordings are kept whole): the sound server sees no stream and may
+//   let the device idle; BASS_Start opens it again (a few milliseconds).
+// - An output that went away is noticed when SDL reports it stopped, or when it has not asked
+//   for sound for a second (a sound server that vanished without SDL noticing).
 // - A pass lasts round(source frames x 44100 / source rate) frames: what the resampler gives
 //   beyond that is dropped, and a shortfall of a few frames is filled with silence, so the pass
 //   length, and with it the position, is known exactly from the moment the file is opened.
@@ -57,7 +67,23 @@ namespace {
 
 constexpr int output_rate = 44100;
 constexpr int output_channels = 2;
-constexpr int device_buffer_frames = 1024;    // frames per output callback
+// Frames per output callback. A sound server keeps about this much queued (PulseAudio's
+// latency is asked for as one callback's worth): 2048 frames, 46 ms, ride out the scheduling
+// stalls of a busy desktop while a key is still heard to act within about 70 ms.
+constexpr int device_buffer_frames = 2048;
+// Pause, resume, stop, a freed stream and a started one move their level over this many frames
+// (5 ms) instead of jumping: a jump in the waveform is heard as a click.
+constexpr int ramp_frames = 220;
+// A stream freed while it is heard goes on playing for at most this long until the next stream
+// starts, then the two cross over: a track change leaves no silence while the next file opens.
+constexpr std::uint64_t linger_frames = output_rate / 4;
+// An output that has not asked for audio for this long, or that SDL reports stopped, is lost.
+constexpr int output_stall_ms = 1000;
+// Between two tries to open an output after it was lost, or when none could be opened.
+constexpr int reopen_interval_ms = 1000;
+// Halted and silent for this long (the device's buffer heard out), a real output is closed so
+// that the sound server may let the device idle; BASS_Start opens it again.
+constexpr int idle_close_ms = 250;
 constexpr std::size_t ring_frames = 32768;    // decoded ahead of the output: about 0.74 s
 constexpr std::size_t decode_step_frames = 4096;  // output frames decoded per step
 constexpr std::uint64_t max_source_block = 4096;  // file frames read at once
@@ -105,6 +131,14 @@ struct Stream {
     float heard[fft_size] = {};            // the last frames heard, channels averaged, as a ring
     std::size_t heard_next = 0;            // where the next heard frame goes
     std::size_t heard_count = 0;           // frames heard so far, up to fft_size
+    float level = 0.0f;                    // the stream's share of the output, ramped towards
+                                           // 1 while it plays and the output runs, else 0
+    bool departed = false;                 // freed while heard: plays out its linger, then fades
+    std::uint64_t departed_at_play = 0;    // `plays` when it was freed; lingers until it changes
+    std::uint64_t linger_left = 0;         // frames it may still play before it must fade
+    std::shared_ptr<Stream> follower;      // queued to start the moment this pass ends
+    bool follower_flags_loop = false;      // the follower loops once it plays
+    std::uint64_t mixed_in = 0;            // the mix that already took this stream's frames
 
     ~Stream() {
         if (resampler) SDL_FreeAudioStream(resampler);
@@ -117,12 +151,24 @@ struct SoundLayer {
     std::condition_variable decoder_wake;   // a stream needs frames, or the layer closes
     std::condition_variable silent_wake;    // the layer closes
     std::map<HSTREAM, std::shared_ptr<Stream>> streams;  // under lock
+    std::vector<std::shared_ptr<Stream>> departing;       // under lock: freed, still fading out
+    std::uint64_t plays = 0;                // under lock: BASS_StreamPlay calls so far
+    std::uint64_t mixes = 0;                // under lock: output buffers mixed so far
     bool running = false;                   // under lock: the output mixes
     bool quitting = false;                  // under lock: the process is ending
+    bool silent_quit = false;               // under lock: the silent output's thread is to end
+    bool audible = false;                   // under lock: the last mix held a stream's sound
+    std::chrono::steady_clock::time_point last_audible;  // under lock: when it last did
+    std::chrono::steady_clock::time_point last_mix;      // under lock: the output's last call
 
     // Caller's thread only.
     bool open = false;                      // BASS_Init has opened an output
     SDL_AudioDeviceID device = 0;           // 0: the silent output is used
+    bool idle_closed = false;               // the real output is closed while nothing plays
+    bool output_lost = false;               // the output went away; the silent one stands in
+    bool device_is_recording = false;       // SDL's disk or dummy driver: never closed when idle
+    std::string driver;                     // the SDL audio driver that last opened an output
+    std::chrono::steady_clock::time_point last_try;     // when an output was last tried
     HSTREAM last_handle = 0;
     std::set<std::string> reported_files;   // files whose failure has been said already
     std::set<std::string> short_files;      // under lock: files found to end early, said once
@@ -160,47 +206,101 @@ std::string printable(const std::string& path) {
 
 // --- Output thread -------------------------------------------------------------------------
 
-// Output thread, takes the lock: adds the next `frames` frames of every playing stream into
-// `out` (interleaved stereo), advancing positions by what was taken.
+// Output thread, under lock: the level `s` is heading for. A freed stream lingers at full level
+// while the output runs and no other stream has started since, for at most linger_frames.
+float target_level(const SoundLayer& L, const Stream& s) {
+    if (!L.running || !s.playing) return 0.0f;
+    if (s.departed) return L.plays == s.departed_at_play && s.linger_left > 0 ? 1.0f : 0.0f;
+    return 1.0f;
+}
+
+// Output thread, under lock: adds the next frames of `s` into `out`, advancing its position by
+// what was taken and moving its level towards its target by one ramp step a frame. A stream
+// whose level has come down to 0 with nothing to rise to takes nothing: it halts where the
+// fade ended. The spectrum records the stream's own frames, unscaled.
+void mix_stream(SoundLayer& L, Stream& s, float* out, int frames, int done = 0) {
+    if (s.mixed_in == L.mixes) return;  // already mixed into this buffer as a follower
+    s.mixed_in = L.mixes;
+    const float target = target_level(L, s);
+    const float step = 1.0f / ramp_frames;
+    while (done < frames) {
+        if (s.level == 0.0f && target == 0.0f) return;
+        if (s.heard_in_pass == s.pass_frames && s.follower) {
+            // The queued stream takes over at the first frame after this pass, at this one's
+            // level: the two tracks meet as they were made, with nothing between them.
+            std::shared_ptr<Stream> next = std::move(s.follower);
+            next->playing = true;
+            next->looping = s.follower_flags_loop;
+            next->level = s.level;
+            s.playing = false;
+            s.level = 0.0f;
+            next->mixed_in = L.mixes - 1;  // passed over earlier in this mix, when it was silent
+            mix_stream(L, *next, out, frames, done);
+            return;
+        }
+        if (s.heard_in_pass == s.pass_frames) {
+            if (!s.looping) {
+                s.playing = false;  // the track's own end: its tail is the music, not faded
+                s.level = 0.0f;
+                return;
+            }
+            s.heard_in_pass = 0;
+        }
+        std::uint64_t left_in_pass = s.pass_frames - s.heard_in_pass;
+        std::size_t take = std::min<std::size_t>(frames - done, s.ring_count);
+        take = std::min<std::uint64_t>(take, left_in_pass);
+        if (take == 0) return;  // the decoder is behind: silence, the position waits
+        std::size_t i = 0;
+        for (; i < take; ++i) {
+            if (s.level != target) {
+                s.level = target > s.level ? std::min(target, s.level + step) : std::max(target, s.level - step);
+            } else if (target == 0.0f) {
+                break;  // faded out: halt here
+            }
+            const float* frame = &s.ring[((s.ring_start + i) % ring_frames) * 2];
+            float* o = out + (done + i) * 2;
+            o[0] += frame[0] * s.level;
+            o[1] += frame[1] * s.level;
+            s.heard[s.heard_next] = 0.5f * (frame[0] + frame[1]);
+            s.heard_next = (s.heard_next + 1) % fft_size;
+        }
+        take = i;
+        s.heard_count = std::min<std::size_t>(s.heard_count + take, fft_size);
+        s.ring_start = (s.ring_start + take) % ring_frames;
+        s.ring_count -= take;
+        s.heard_in_pass += take;
+        if (s.departed) s.linger_left -= std::min<std::uint64_t>(s.linger_left, take);
+        if (s.heard_in_pass == s.pass_frames) s.pass_end_pending = true;
+        done += int(take);
+        if (take == 0) return;
+    }
+}
+
+// Output thread, under lock: what every gain and limit applies to, in one place, after the
+// streams are summed. Streams crossing over may add up beyond full scale for a moment.
+void finish_output(float* out, int frames) {
+    for (int i = 0; i < frames * output_channels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+// Output thread, takes the lock: mixes the next `frames` frames of every playing stream, and of
+// the freed ones still fading out, into `out` (interleaved stereo).
 void mix_output(float* out, int frames) {
     SoundLayer& L = layer();
     std::fill(out, out + std::size_t(frames) * output_channels, 0.0f);
     {
         std::lock_guard<std::mutex> guard(L.lock);
-        if (!L.running) return;
-        for (auto& [handle, stream] : L.streams) {
-            Stream& s = *stream;
-            if (!s.playing) continue;
-            int done = 0;
-            while (done < frames) {
-                if (s.heard_in_pass == s.pass_frames) {
-                    if (!s.looping) {
-                        s.playing = false;
-                        break;
-                    }
-                    s.heard_in_pass = 0;
-                }
-                std::uint64_t left_in_pass = s.pass_frames - s.heard_in_pass;
-                std::size_t take = std::min<std::size_t>(frames - done, s.ring_count);
-                take = std::min<std::uint64_t>(take, left_in_pass);
-                if (take == 0) break;  // the decoder is behind: silence, the position waits
-                for (std::size_t i = 0; i < take; ++i) {
-                    const float* frame = &s.ring[((s.ring_start + i) % ring_frames) * 2];
-                    float* o = out + (done + i) * 2;
-                    o[0] += frame[0];
-                    o[1] += frame[1];
-                    s.heard[s.heard_next] = 0.5f * (frame[0] + frame[1]);
-                    s.heard_next = (s.heard_next + 1) % fft_size;
-                }
-                s.heard_count = std::min<std::size_t>(s.heard_count + take, fft_size);
-                s.ring_start = (s.ring_start + take) % ring_frames;
-                s.ring_count -= take;
-                s.heard_in_pass += take;
-                if (s.heard_in_pass == s.pass_frames) s.pass_end_pending = true;
-                done += int(take);
-            }
-        }
+        const auto now = std::chrono::steady_clock::now();
+        L.last_mix = now;
+        L.mixes++;
+        for (auto& [handle, stream] : L.streams) mix_stream(L, *stream, out, frames);
+        for (auto& stream : L.departing) mix_stream(L, *stream, out, frames);
+        finish_output(out, frames);
+        L.audible = false;
+        for (auto& [handle, stream] : L.streams) L.audible |= stream->level > 0.0f;
+        for (auto& stream : L.departing) L.audible |= stream->level > 0.0f;
+        if (L.audible) L.last_audible = now;
     }
+    // The decoder thread also closes the files of streams that have faded out.
     L.decoder_wake.notify_one();
 }
 
@@ -221,7 +321,7 @@ void run_silent_output() {
         auto now = std::chrono::steady_clock::now();
         if (now - next > 10 * period) next = now;  // after a long stall, do not rush to catch up
         std::unique_lock<std::mutex> guard(L.lock);
-        if (L.silent_wake.wait_until(guard, next, [&] { return L.quitting; })) return;
+        if (L.silent_wake.wait_until(guard, next, [&] { return L.quitting || L.silent_quit; })) return;
     }
 }
 
@@ -362,17 +462,23 @@ void decode_step(SoundLayer& L, Stream& s) {
 void run_decoder() {
     SoundLayer& L = layer();
     std::vector<std::shared_ptr<Stream>> hungry;
+    std::vector<std::shared_ptr<Stream>> faded;
     for (;;) {
         hungry.clear();
+        faded.clear();  // the last owners of streams that have faded out: their files close here
         {
             std::unique_lock<std::mutex> guard(L.lock);
             for (;;) {
                 if (L.quitting) return;
+                auto gone = std::stable_partition(L.departing.begin(), L.departing.end(),
+                                                  [](const auto& stream) { return stream->level > 0.0f; });
+                std::move(gone, L.departing.end(), std::back_inserter(faded));
+                L.departing.erase(gone, L.departing.end());
                 for (auto& [handle, stream] : L.streams)
                     if (!stream->decoder_idle && stream->pass_frames != 0 &&
                         ring_frames - stream->ring_count >= decode_step_frames)
                         hungry.push_back(stream);
-                if (!hungry.empty()) break;
+                if (!hungry.empty() || !faded.empty()) break;
                 L.decoder_wake.wait_for(guard, std::chrono::milliseconds(50));
             }
         }
@@ -395,6 +501,125 @@ void close_at_exit() {
     if (L.device) SDL_CloseAudioDevice(L.device);
     if (L.decoder.joinable()) L.decoder.join();
     if (L.silent_output.joinable()) L.silent_output.join();
+}
+
+// --- The output, kept open on the caller's thread ------------------------------------------
+
+// Caller's thread: the silent output's thread, started when no real output plays.
+void start_silent_output() {
+    SoundLayer& L = layer();
+    if (L.silent_output.joinable()) return;
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        L.silent_quit = false;
+    }
+    L.silent_output = std::thread(run_silent_output);
+}
+
+// Caller's thread: ends the silent output's thread (it waits at most one buffer period).
+void stop_silent_output() {
+    SoundLayer& L = layer();
+    if (!L.silent_output.joinable()) return;
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        L.silent_quit = true;
+    }
+    L.silent_wake.notify_all();
+    L.silent_output.join();
+}
+
+// Caller's thread: opens the default output, 44100 Hz stereo float, and lets it play; the
+// silent output, if it stood in, ends. `fresh`: SDL's audio driver is started anew first, since
+// its connection to a sound server that went away stays dead; it is the driver that worked last
+// (a user's SDL_AUDIODRIVER still wins), so a sound server's short absence never sends the show
+// to another route to the sound card. The default device is asked for by no name, so a sound
+// server may move the stream when its default changes (headphones plugged in).
+bool open_output(bool fresh, std::string* why) {
+    SoundLayer& L = layer();
+    L.last_try = std::chrono::steady_clock::now();
+    if (fresh) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (!L.driver.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, L.driver.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            *why = SDL_GetError();
+            return false;
+        }
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = output_rate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = output_channels;
+    wanted.samples = device_buffer_frames;
+    wanted.callback = sdl_output_callback;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to whatever the device really takes.
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (!device) {
+        *why = SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    L.driver = driver ? driver : "";
+    L.device_is_recording = L.driver == "disk" || L.driver == "dummy";
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        L.last_mix = std::chrono::steady_clock::now();
+    }
+    stop_silent_output();
+    L.device = device;
+    L.idle_closed = false;
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+// Caller's thread: the output has gone away. The silent output stands in, so positions go on
+// and the show with them, and an output is tried again every second.
+void lose_output(const char* why) {
+    SoundLayer& L = layer();
+    report_problem("sound", "the sound output was lost (%s); the show goes on silently, and the "
+                   "sound comes back once an output opens again (tried every second)", why);
+    if (L.device) SDL_CloseAudioDevice(L.device);
+    L.device = 0;
+    L.idle_closed = false;
+    L.output_lost = true;
+    start_silent_output();
+}
+
+// Caller's thread, once a frame (from the position query): notices an output that went away,
+// tries to open one again at most once a second, and closes a real output that has been halted
+// and silent long enough for its last sound to have been heard. Quick when nothing is due:
+// a failed try costs a refused connection, a successful one the opening of a stream.
+void tend_output() {
+    SoundLayer& L = layer();
+    if (!L.open) return;
+    const auto now = std::chrono::steady_clock::now();
+    bool running, audible;
+    std::chrono::steady_clock::time_point last_mix, last_audible;
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        running = L.running;
+        audible = L.audible;
+        last_mix = L.last_mix;
+        last_audible = L.last_audible;
+    }
+    if (L.device) {
+        if (SDL_GetAudioDeviceStatus(L.device) == SDL_AUDIO_STOPPED) {
+            lose_output("the device or its sound server went away");
+        } else if (now - last_mix > std::chrono::milliseconds(output_stall_ms)) {
+            lose_output("it stopped asking for sound");
+        } else if (!running && !audible && !L.device_is_recording &&
+                   now - last_audible > std::chrono::milliseconds(idle_close_ms)) {
+            SDL_CloseAudioDevice(L.device);
+            L.device = 0;
+            L.idle_closed = true;
+        }
+        return;
+    }
+    if (L.idle_closed || now - L.last_try < std::chrono::milliseconds(reopen_interval_ms)) return;
+    std::string why;
+    if (!open_output(true, &why)) return;
+    report_problem("sound", L.output_lost ? "the sound output is back" : "a sound output has opened");
+    L.output_lost = false;
 }
 
 // Says why `path` cannot be played, once per file.
@@ -445,29 +670,19 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND) {
         report_problem("sound", "BASS_Init supports only the default device at 44100 Hz, no flags");
         return FALSE;
     }
+    std::string why;
     bool have_device = false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        SDL_AudioSpec wanted{};
-        wanted.freq = output_rate;
-        wanted.format = AUDIO_F32SYS;
-        wanted.channels = output_channels;
-        wanted.samples = device_buffer_frames;
-        wanted.callback = sdl_output_callback;
-        SDL_AudioSpec obtained{};
-        // No changes allowed: SDL converts to whatever the device really takes.
-        L.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-        have_device = L.device != 0;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        have_device = open_output(false, &why);
+    else
+        why = SDL_GetError();
     if (!have_device)
         report_problem("sound", "no audio output device could be opened (%s); playing into a silent output",
-                     SDL_GetError());
+                     why.c_str());
     L.open = true;
+    L.output_lost = false;
     L.decoder = std::thread(run_decoder);
-    if (have_device) {
-        SDL_PauseAudioDevice(L.device, 0);  // the callback mixes silence until BASS_Start
-    } else {
-        L.silent_output = std::thread(run_silent_output);
-    }
+    if (!have_device) start_silent_output();
     static bool close_registered = false;
     if (!close_registered) std::atexit(close_at_exit);
     close_registered = true;
@@ -479,14 +694,19 @@ BOOL BASS_Free() {
     if (!L.open) return FALSE;
     close_at_exit();
     std::map<HSTREAM, std::shared_ptr<Stream>> released;
+    std::vector<std::shared_ptr<Stream>> released_fading;
     {
         std::lock_guard<std::mutex> guard(L.lock);
         released.swap(L.streams);
+        released_fading.swap(L.departing);
         L.running = false;
         L.quitting = false;
     }
     released.clear();  // the last owners: every file closes here, with no thread left to read it
+    released_fading.clear();
     L.device = 0;
+    L.idle_closed = false;
+    L.output_lost = false;
     L.open = false;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return TRUE;
@@ -495,6 +715,10 @@ BOOL BASS_Free() {
 BOOL BASS_Start() {
     SoundLayer& L = layer();
     if (!L.open) return FALSE;
+    if (L.idle_closed) {
+        std::string why;
+        if (!open_output(false, &why) && !open_output(true, &why)) lose_output(why.c_str());
+    }
     std::lock_guard<std::mutex> guard(L.lock);
     L.running = true;
     return TRUE;
@@ -561,6 +785,10 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     if (!s->resampler)
         return refuse_file(path, std::string("cannot convert its audio: ") + SDL_GetError());
 
+    // The first frames are decoded here, a few milliseconds of file input, so that the stream can
+    // be heard from the first output buffer after BASS_StreamPlay.
+    decode_step(L, *s);
+
     HSTREAM handle;
     {
         std::lock_guard<std::mutex> guard(L.lock);
@@ -585,13 +813,26 @@ BOOL BASS_StreamPlay(HSTREAM handle, BOOL, DWORD flags) {
             s.ring_count = 0;
             s.heard_in_pass = 0;
             s.pass_end_pending = false;
+            s.level = 0.0f;
         }
+        L.plays++;
         s.started = true;
         s.playing = true;
         s.looping = (flags & BASS_SAMPLE_LOOP) != 0;
         s.decoder_idle = false;
     }
     L.decoder_wake.notify_one();
+    return TRUE;
+}
+
+BOOL queue_stream_after(HSTREAM next, HSTREAM current, DWORD flags) {
+    std::lock_guard<std::mutex> guard(layer().lock);
+    std::shared_ptr<Stream> queued = find_stream(next);
+    std::shared_ptr<Stream> playing = find_stream(current);
+    if (!queued || !playing || queued == playing || queued->started) return FALSE;
+    queued->started = true;
+    playing->follower = queued;
+    playing->follower_flags_loop = (flags & BASS_SAMPLE_LOOP) != 0;
     return TRUE;
 }
 
@@ -603,11 +844,22 @@ BOOL BASS_StreamFree(HSTREAM handle) {
     if (found == L.streams.end()) return FALSE;
     released = std::move(found->second);
     L.streams.erase(found);
+    released->follower = nullptr;
+    for (auto& [other, stream] : L.streams)
+        if (stream->follower == released) stream->follower = nullptr;
+    if (released->level > 0.0f) {
+        // Heard now: it plays on until the next stream starts, then fades out as that one fades in.
+        released->departed = true;
+        released->departed_at_play = L.plays;
+        released->linger_left = linger_frames;
+        L.departing.push_back(std::move(released));
+    }
     return TRUE;
 }
 
 DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode) {
     SoundLayer& L = layer();
+    if (mode == BASS_FILEPOS_CURRENT) tend_output();
     std::lock_guard<std::mutex> guard(L.lock);
     std::shared_ptr<Stream> found = find_stream(handle);
     if (!found) return no_value;

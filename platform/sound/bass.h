@@ -3,12 +3,15 @@
 //
 // Implemented (platform/sound/bass.cpp):
 // - BASS_Init: the default output, 44100 Hz stereo float, opened once; without a usable output
-//   device a silent output consumes audio at real-time pace on a thread of its own.
+//   device a silent output consumes audio at real-time pace on a thread of its own, and a real
+//   one is tried again every second; so is an output that goes away while the show runs.
 // - BASS_Start / BASS_Pause / BASS_Stop: run or halt the whole output; streams and their
 //   positions are kept either way.
 // - BASS_StreamCreateFile: whole files by path (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3 and
 //   whatever else libsndfile reads), resampled to 44100 Hz, mono on both channels.
-// - BASS_StreamPlay (from the start, optionally looping), BASS_StreamFree.
+// - BASS_StreamPlay (from the start, optionally looping), BASS_StreamFree; every start, halt and
+//   change fades over 5 ms. queue_stream_after, which the library lacks: the next stream from
+//   the last frame of the current one.
 // - BASS_StreamGetFilePosition modes 0 (position of what has been heard) and 2 (file length).
 // - BASS_ChannelGetData with BASS_DATA_FFT2048 only.
 // Every call is made from one thread, the program's; the layer's own threads only decode and mix.
@@ -44,8 +47,18 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
 // Plays the stream from its start; with BASS_SAMPLE_LOOP it starts again after each pass.
 // `flush` has no effect: a stream always starts from a clean buffer.
 BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD flags);
-// Releases the stream at once; safe whatever the output is doing.
+// Releases the stream at once; safe whatever the output is doing. A stream that is being heard
+// plays on until the next stream starts (at most a quarter of a second), and the two cross over
+// in 5 ms, so that a track change leaves no silence while the next file opens.
 BOOL BASS_StreamFree(HSTREAM handle);
+
+// No counterpart in the library: `next` (opened, not yet played) starts from its first frame,
+// at full level, the moment `current` ends the pass it is playing; `current` then stays at its
+// end instead of looping. `flags` as for BASS_StreamPlay. So a track that ends by itself is
+// followed by the next with nothing between them. FALSE if either handle is unknown, they are
+// the same, or `next` has been played or queued already. Freeing `current` first leaves `next`
+// waiting for a BASS_StreamPlay of its own.
+BOOL queue_stream_after(HSTREAM next, HSTREAM current, DWORD flags);
 
 // Mode 0: heard frames x file length / frames per pass, exactly the file length once the last
 // frame of a pass has been heard (and, for a looping stream, until a query has returned it).
