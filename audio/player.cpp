@@ -104,7 +104,14 @@ void resume() {
 void sample_progress() {
     DWORD position = BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_CURRENT);
     DWORD length = BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_END);
-    show.progress_percent = float(double(position) * 100.0 / double(length));
+    const float percent = float(double(position) * 100.0 / double(length));
+    // The audio layer guesses the length of a file that does not record it and grows the guess
+    // as it plays, which moves the position back. The show's thresholds must be crossed once, so
+    // within one pass of one stream the percentage only rises; a new stream (a new track, or a
+    // restart after stop) and the pass after a reported 100 % start from what the layer says.
+    const bool same_pass = show.stream == show.progress_stream && show.progress_percent < 100.0f;
+    if (!same_pass || !(percent < show.progress_percent)) show.progress_percent = percent;
+    show.progress_stream = show.stream;
 }
 
 void sample_spectrum() {

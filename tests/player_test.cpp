@@ -200,6 +200,49 @@ TEST_F(Player, EndOfTrackGivesExactly100AndTheNextTrack) {
     }
 }
 
+// An Ogg file cut short does not record its length: the audio layer guesses it from the file's
+// size and grows the guess whenever the decoder comes near it, so the position it reports falls
+// back while the track plays. The percentage the show follows must not: the intro's thresholds
+// would be crossed twice. The fixture is mostly silence, so its few kilobytes hold many times the
+// audio the guess allows for; the test runs until the reported position has really fallen.
+TEST_F(Player, ProgressNeverFallsWhileATrackPlaysThoughTheGuessedLengthGrows) {
+    std::string whole = scratch_folder() + "/tone_then_silence.ogg";
+    ASSERT_TRUE(write_tone(whole, ToneFormat::ogg, 44100, 1, 440.0, 0.3, 0.5, 60.0));
+    std::string cut = scratch_folder() + "/tone_then_silence_cut.ogg";
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::string head(8000, '\0');
+        in.read(head.data(), std::streamsize(head.size()));
+        std::ofstream(cut, std::ios::binary).write(head.data(), in.gcount());
+    }
+    testing::internal::CaptureStderr();
+    use_playlist({cut});
+    ASSERT_NE(show.stream, 0u);
+    double last_reported = 0;
+    float highest = 0;
+    bool fell = false;
+    EXPECT_TRUE(wait_until([&] {
+        player::sample_progress();
+        EXPECT_GE(show.progress_percent, highest) << "the show's percentage fell";
+        highest = std::max(highest, show.progress_percent);
+        const double reported = 100.0 * BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_CURRENT) /
+                                BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_END);
+        fell = reported < last_reported;
+        last_reported = reported;
+        return fell;
+    })) << "the reported position never fell back, so nothing was shown";
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(highest, 0.0f);
+    EXPECT_LT(highest, 100.0f);
+    // A new track, and a stop that restarts this one, begin again from the start.
+    for (auto restart : {player::play_next, +[] { player::stop(); player::resume(); }}) {
+        ASSERT_TRUE(wait_for_progress_above(0));
+        restart();
+        player::sample_progress();
+        EXPECT_LT(show.progress_percent, highest);
+    }
+}
+
 // Tracks that cannot be opened are passed over in the direction of travel, each tried once per
 // run and said once on standard error: a file that turns up later at a refused name is not opened
 // again, so a bad list costs one failed open per file, not one per frame.
