@@ -9,8 +9,8 @@ struct Playlist {
     std::vector<std::string> paths;   // "music/" + file name of each entry, in file order
     std::vector<std::string> titles;  // the title of each entry; same length and order as paths
     std::string problem;              // why the file gave no track ("" when read as it is)
-    std::vector<bool> refused;        // per track, filled by the player: true once its file could
-                                      // not be opened; it is passed over for the rest of the run
+    std::vector<bool> refused;        // per track, filled by the player: true while its file could
+                                      // not be opened at its last try; track changes pass it over
 };
 
 extern Playlist playlist;
