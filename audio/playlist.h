@@ -1,5 +1,6 @@
 // The playlist: the tracks named in "music/music.cfg", read once at start-up into two parallel
-// lists. Depends on nothing but the C++ library; does not check that the named files exist.
+// lists. Depends on the C++ library and platform/report.h; does not check that the named files
+// exist.
 #pragma once
 
 #include <string>
@@ -16,7 +17,8 @@ struct Playlist {
 extern Playlist playlist;
 
 // Fills `playlist` from "music/music.cfg". A missing or unreadable file, a count that is not a
-// number and a file that ends before the count is complete each get one line on standard error;
+// number and a file that ends before the count is complete each get one line on standard error
+// ("tamvisk: playlist: music/music.cfg: ...");
 // the entries read completely before that point are kept, and `problem` says why when none was.
 void read_playlist();
 
