@@ -1,5 +1,5 @@
 // The one way the program and its platform layer speak on standard error: a single line
-// "tamvisk: <area>: <message>", where the area is the call or part that speaks ("sound",
+// "tamvisk: <area>: <message>", where the area is the call or the piece that speaks ("sound",
 // "CreateWindowExA", "display", "pictures", "playlist").
 #pragma once
 
