@@ -14,7 +14,8 @@ void play_next();              // the next track, wrapping to the first
 void pause();                  // pauses the output
 void stop();                   // stops the output and remembers it in `stopped`
 void resume();                 // restarts the track if stopped, else continues the output
-void sample_progress();        // progress_percent from the stream's file position
+void sample_progress();        // progress_percent from the stream's file position; never falls
+                               // while one stream plays a pass
 void sample_spectrum();        // spectrum from the stream's FFT
 void advance_at_track_end();   // play_next once the track has played to its end
 void shut_down_player();       // stops the output and frees the stream

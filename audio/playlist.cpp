@@ -1,14 +1,15 @@
 // Reads "music/music.cfg": a count, then that many entries of two "@"-terminated fields, a file
 // name and a title. Newlines are dropped from fields wherever they fall; CR LF counts as one
 // newline, as a text-mode stream on the program's home platform reads it. Depends on the C++
-// library only.
+// library, and on platform/report.h to say what is wrong with the file.
 #include "audio/playlist.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
+
+#include "platform/report.h"
 
 Playlist playlist;
 
@@ -47,7 +48,7 @@ void read_playlist() {
     playlist_stream.open(name, std::ios::in | std::ios::binary);
     if (!playlist_stream.is_open()) {
         playlist.problem = std::string("could not be opened (") + std::strerror(errno) + ")";
-        std::fprintf(stderr, "%s: cannot be opened: %s\n", name.c_str(), std::strerror(errno));
+        report_problem("playlist", "%s: cannot be opened: %s", name.c_str(), std::strerror(errno));
         return;
     }
     int count = 0;
@@ -57,7 +58,7 @@ void read_playlist() {
         // Opened but not readable: a folder in the file's place, or an input error.
         const char* reason = errno != 0 ? std::strerror(errno) : "input error";
         playlist.problem = std::string("could not be read (") + reason + ")";
-        std::fprintf(stderr, "%s: cannot be read: %s\n", name.c_str(), reason);
+        report_problem("playlist", "%s: cannot be read: %s", name.c_str(), reason);
         playlist_stream.close();
         return;
     }
@@ -65,9 +66,9 @@ void read_playlist() {
         bool too_large = count == INT_MAX || count == INT_MIN;
         playlist.problem = too_large ? "has a track count that is out of range"
                                  : "does not begin with a track count";
-        std::fprintf(stderr, "%s: %s\n", name.c_str(),
-                     too_large ? "the track count is out of range"
-                               : "does not begin with a track count (a whole number)");
+        report_problem("playlist", "%s: %s", name.c_str(),
+                       too_large ? "the track count is out of range"
+                                 : "does not begin with a track count (a whole number)");
         playlist_stream.close();
         return;
     }
@@ -78,17 +79,17 @@ void read_playlist() {
         bool path_complete = !playlist_stream.eof();
         std::string title = read_field('@');
         if (!path_complete || playlist_stream.eof()) {
-            std::fprintf(stderr,
-                         "%s: the file ends before entry %d of %d is complete (a name and a "
-                         "title, each closed by \"@\"); %d entries are used\n",
-                         name.c_str(), i + 1, count, i);
+            report_problem("playlist",
+                           "%s: the file ends before entry %d of %d is complete (a name and a "
+                           "title, each closed by \"@\"); %d entries are used",
+                           name.c_str(), i + 1, count, i);
             if (i == 0) playlist.problem = "ends before its first entry is complete";
             break;
         }
         if (title.size() > shown_title_characters)
-            std::fprintf(stderr, "%s: the title of entry %d is %zu characters long; the marquee "
-                         "shows its first %zu\n", name.c_str(), i + 1, title.size(),
-                         shown_title_characters);
+            report_problem("playlist", "%s: the title of entry %d is %zu characters long; the "
+                           "marquee shows its first %zu", name.c_str(), i + 1, title.size(),
+                           shown_title_characters);
         playlist.paths.push_back(path);
         playlist.titles.push_back(title);
     }

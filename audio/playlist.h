@@ -1,5 +1,6 @@
 // The playlist: the tracks named in "music/music.cfg", read once at start-up into two parallel
-// lists. Depends on nothing but the C++ library; does not check that the named files exist.
+// lists. Depends on the C++ library and platform/report.h; does not check that the named files
+// exist.
 #pragma once
 
 #include <string>
@@ -9,14 +10,15 @@ struct Playlist {
     std::vector<std::string> paths;   // "music/" + file name of each entry, in file order
     std::vector<std::string> titles;  // the title of each entry; same length and order as paths
     std::string problem;              // why the file gave no track ("" when read as it is)
-    std::vector<bool> refused;        // per track, filled by the player: true once its file could
-                                      // not be opened; it is passed over for the rest of the run
+    std::vector<bool> refused;        // per track, filled by the player: true while its file could
+                                      // not be opened at its last try; track changes pass it over
 };
 
 extern Playlist playlist;
 
 // Fills `playlist` from "music/music.cfg". A missing or unreadable file, a count that is not a
-// number and a file that ends before the count is complete each get one line on standard error;
+// number and a file that ends before the count is complete each get one line on standard error
+// ("tamvisk: playlist: music/music.cfg: ...");
 // the entries read completely before that point are kept, and `problem` says why when none was.
 void read_playlist();
 

@@ -5,7 +5,9 @@
 
 Program files (app, show, gfx, audio, state) include only platform/ headers, GL/GLU, jpeglib.h
 and the C++ library: never SDL, FreeType, fontconfig, libsndfile, FFTW or an operating-system
-header that the platform layer wraps. platform/ includes no program header.
+header that the platform layer wraps. platform/ includes no program header. Program code says a
+problem on standard error only through the platform's report_problem ("tamvisk: <area>: ..."),
+never with a stream or printf call of its own.
 Usage: scripts/check_layers.py [project root]   (prints the arrows; status 1 on a violation)
 """
 import collections
@@ -33,6 +35,10 @@ FORBIDDEN_SYSTEM = re.compile(
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
+# Writes to standard error that bypass report_problem.
+OWN_ERROR_LINE = re.compile(r"\b(?:v?fprintf|fputs|fputc|putc|fwrite)\s*\([^;]*\bstderr\b|"
+                            r"\bstd::cerr\b|\bstd::clog\b|\bperror\s*\(")
+
 
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
@@ -43,7 +49,13 @@ def main():
             if path.suffix not in {".h", ".hpp", ".cpp", ".cc"}:
                 continue
             name = path.relative_to(root)
-            for kind, header in INCLUDE.findall(path.read_text(errors="replace")):
+            text = path.read_text(errors="replace")
+            if folder in PROGRAM:
+                for match in OWN_ERROR_LINE.finditer(text):
+                    line = text.count("\n", 0, match.start()) + 1
+                    problems.append(f"{name}:{line}: program code says problems through "
+                                    "report_problem (platform/report.h), not on its own")
+            for kind, header in INCLUDE.findall(text):
                 top = header.split("/")[0]
                 if kind == '"' and top in ALLOWED:
                     if top != folder:
@@ -58,7 +70,7 @@ def main():
     for problem in problems:
         print(f"layers: {problem}", file=sys.stderr)
     if problems:
-        print(f"layers: {len(problems)} include(s) break the layers", file=sys.stderr)
+        print(f"layers: {len(problems)} problem(s) break the layers", file=sys.stderr)
         return 1
     print("layers: every arrow points one way")
     return 0

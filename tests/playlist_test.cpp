@@ -75,6 +75,7 @@ TEST_P(PlaylistFile, Reads) {
     EXPECT_EQ(playlist.titles, c.titles);
     if (*c.complaint) {
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.rfind("tamvisk: playlist: ", 0), 0u) << said;
         EXPECT_NE(said.find("music/music.cfg"), std::string::npos) << said;
         EXPECT_NE(said.find(c.complaint), std::string::npos) << said;
     } else {
@@ -108,7 +109,7 @@ TEST(PlaylistFolder, InThePlaceOfTheFile) {
     read_playlist();
     std::string said = testing::internal::GetCapturedStderr();
     std::filesystem::current_path(previous_folder);
-    EXPECT_EQ(said, "music/music.cfg: cannot be read: Is a directory\n");
+    EXPECT_EQ(said, "tamvisk: playlist: music/music.cfg: cannot be read: Is a directory\n");
     EXPECT_TRUE(playlist.paths.empty());
     EXPECT_EQ(describe_empty_playlist(),
               "Tamvisk has no music to play: music/music.cfg could not be read (Is a directory).");

@@ -382,6 +382,25 @@ TEST_F(StartupLoading, FillsAllSixteenSlotsAndLeavesNothingBehind) {
     EXPECT_TRUE(folder.entries().empty());
 }
 
+// A picture the upload cannot take (one colour component, so the rows are not RGB) is said in
+// one line that names the picture and the problem; its slot stays empty, nothing is left behind.
+TEST_F(StartupLoading, PictureOfTheWrongLayoutIsSaidOnceByName) {
+    const std::vector<std::uint8_t> jpeg = encode_jpeg(64, 64, std::vector<std::uint8_t>(64 * 64, 128), 1);
+    TextureSlot slot = 0;
+    const EmbeddedImage entry{299, &slot, "grey_picture"};
+    testing::internal::CaptureStderr();
+    {
+        ScopedTmpdir tmpdir(folder.path());
+        load_embedded_texture(entry, jpeg.data(), static_cast<DWORD>(jpeg.size()), folder.path().c_str());
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("tamvisk: pictures: picture 299 (grey_picture): ", 0), 0u) << said;
+    EXPECT_NE(said.find("a 64 x 64 picture with 64 bytes per row cannot be a texture"), std::string::npos) << said;
+    EXPECT_EQ(slot, 0u);
+    EXPECT_TRUE(folder.entries().empty());
+}
+
 TEST_F(StartupLoading, UnusableTemporaryFolderFallsBackToTmpAndLoadsEverything) {
     ASSERT_NE(find_embedded_resource(201).bytes, nullptr) << "the pictures must be built in";
     std::string not_a_folder = folder.path() + "/plain-file";
