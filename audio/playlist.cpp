@@ -1,7 +1,9 @@
 // Reads "music/music.cfg": a count, then that many entries of two "@"-terminated fields, a file
 // name and a title. Newlines are dropped from fields wherever they fall; CR LF counts as one
-// newline, as a text-mode stream on the program's home platform reads it. Depends on the C++
-// library, and on platform/report.h to say what is wrong with the file.
+// newline, as a text-mode stream on the program's home platform reads it. Titles keep their bytes;
+// title_code_page says how they read (UTF-8 or Windows-1252), MultiByteToWideChar reads them.
+// Depends on the C++ library, platform/win32's code-page calls, and platform/report.h to say
+// what is wrong with the file.
 #include "audio/playlist.h"
 
 #include <cerrno>
@@ -86,15 +88,46 @@ void read_playlist() {
             if (i == 0) playlist.problem = "ends before its first entry is complete";
             break;
         }
-        if (title.size() > shown_title_characters)
+        const std::size_t characters = title_characters(title);
+        if (characters > shown_title_characters)
             report_problem("playlist", "%s: the title of entry %d is %zu characters long; the "
-                           "marquee shows its first %zu", name.c_str(), i + 1, title.size(),
+                           "marquee shows its first %zu", name.c_str(), i + 1, characters,
                            shown_title_characters);
         playlist.paths.push_back(path);
         playlist.titles.push_back(title);
     }
     if (count <= 0) playlist.problem = "lists no tracks (its track count is " + std::to_string(count) + ")";
     playlist_stream.close();
+}
+
+UINT title_code_page(const std::string& title) {
+    bool multi_byte = false;
+    for (char c : title) multi_byte = multi_byte || static_cast<unsigned char>(c) >= 0x80;
+    if (!multi_byte) return 1252;
+    // Valid UTF-8 only: Windows-1252 text with accents almost never is, so it stays as written.
+    const int length = static_cast<int>(title.size());
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, title.data(), length, nullptr, 0) > 0
+               ? CP_UTF8
+               : 1252;
+}
+
+std::size_t title_characters(const std::string& title) {
+    if (title_code_page(title) != CP_UTF8) return title.size();
+    std::size_t characters = 0;
+    for (char c : title) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // lead bytes
+    return characters;
+}
+
+std::string title_as_utf8(const std::string& title) {
+    const UINT code_page = title_code_page(title);
+    if (code_page == CP_UTF8 || title.empty()) return title;
+    const int length = static_cast<int>(title.size());
+    std::u16string wide(title.size(), u'\0');  // one code unit per Windows-1252 byte
+    MultiByteToWideChar(code_page, 0, title.data(), length, wide.data(), length);
+    std::string utf8(3 * title.size(), '\0');  // at most three bytes per code unit
+    utf8.resize(static_cast<std::size_t>(WideCharToMultiByte(
+        CP_UTF8, 0, wide.data(), length, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
+    return utf8;
 }
 
 std::string describe_empty_playlist() {

@@ -12,6 +12,9 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev
   libsndfile1-dev libfftw3-dev
   fonts-dejavu-core fonts-dejavu-extra
+  # the fallback face for Chinese, Japanese and Korean titles (also covers Cyrillic and Greek):
+  # WenQuanYi Micro Hei, the smallest Debian font that does (5 MB installed)
+  fonts-wqy-microhei
   # the show on a virtual display, recorded (no display at hand), and the tests
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick sox ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev

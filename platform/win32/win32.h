@@ -21,6 +21,9 @@ typedef std::size_t SIZE_T;
 typedef void* HANDLE;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
+typedef char16_t WCHAR;  // a UTF-16 code unit, as on Windows
+typedef const WCHAR* LPCWSTR;
+typedef WCHAR* LPWSTR;
 
 #define TRUE 1
 #define FALSE 0
@@ -347,8 +350,27 @@ BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written, voi
 // FALSE when the handle is not open or the file's last bytes could not be stored.
 BOOL CloseHandle(HANDLE file);
 BOOL DeleteFileA(LPCSTR name);
-// The error of the last failed file call on this thread.
+// The error of the last failed file or text call on this thread.
 DWORD GetLastError();
+
+// Text in code pages and in UTF-16 (platform/win32/code_pages.cpp). The code pages are
+// Windows-1252 (CP_ACP: the ANSI page of the program's home system) and UTF-8.
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x00000008u
+#define WC_ERR_INVALID_CHARS 0x00000080u
+#define WC_NO_BEST_FIT_CHARS 0x00000400u
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_INVALID_FLAGS 1004
+#define ERROR_NO_UNICODE_TRANSLATION 1113
+// `length` bytes of `text` (-1: up to and with its terminating zero) as UTF-16 in `wide`; returns
+// the code units written, or with `wide_length` 0 the units needed. 0 on failure (GetLastError).
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR wide,
+                        int wide_length);
+// The reverse: UTF-16 into bytes of the code page; with `length` 0 the bytes needed.
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_length, LPSTR text,
+                        int length, LPCSTR default_char, BOOL* used_default_char);
 
 // Dialogs (platform/win32/dialog.cpp, dialog_template.cpp, dialog_look.cpp)
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);

@@ -85,7 +85,7 @@ struct Win32Backend {
     int mode_width = 0;
     int mode_height = 0;
     Win32DeviceContext screen_dc;
-    DWORD last_error = 0;              // GetLastError: the error of the last failed file call
+    DWORD last_error = 0;              // GetLastError: the error of the last failed file or text call
     POINT last_pointer = {0, 0};       // pointer position of the last mouse event, surface pixels
     std::vector<Win32Dialog*> dialogs;  // running modal dialogs, innermost last
     // GDI bookkeeping, so tests can see that nothing is left behind.
