@@ -1,8 +1,11 @@
-// Reads "music/music.cfg": a count, then that many entries of two "@"-terminated fields, a file
+// Reads "music/music.cfg" of the current folder, or else the one of the bundled music installed
+// with the program (<prefix>/share/tamvisk/music/ beside <prefix>/bin/tamvisk): a count, then that many entries of two "@"-terminated fields, a file
 // name and a title. Newlines are dropped from fields wherever they fall; CR LF counts as one
 // newline, as a text-mode stream on the program's home platform reads it. Depends on the C++
-// library only.
+// library and the platform's file calls.
 #include "audio/playlist.h"
+
+#include "platform/win32/win32.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,8 +17,10 @@ Playlist playlist;
 
 namespace {
 
-const char* const playlist_folder = "music/";
+const char* const local_folder = "music/";
 const char* const playlist_file = "music.cfg";
+std::string playlist_folder = local_folder;  // where music.cfg was read, with its closing "/"
+std::string installed_folder;                // the installed bundled music's, looked at too
 // The marquee's lettering takes at most this many characters of a title (the outline font's
 // text buffer); a longer title is kept whole but said, since the rest is never seen.
 const std::size_t shown_title_characters = 255;
@@ -30,6 +35,23 @@ int read_text_char() {
     return c;
 }
 
+// <prefix>/share/tamvisk/music/ for the program at <prefix>/bin/tamvisk; "" when the program's
+// own path is not known.
+std::string installed_music_folder() {
+    char program[4096];
+    const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    if (length == 0 || length >= sizeof program) return "";
+    std::string prefix(program, length);
+    for (int up = 0; up < 2; ++up) {
+        const std::size_t slash = prefix.rfind('/');
+        if (slash == std::string::npos) return "";
+        prefix.erase(slash);
+    }
+    return prefix + "/share/tamvisk/music/";
+}
+
+bool exists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 }  // namespace
 
 std::string read_field(char delimiter) {
@@ -42,7 +64,12 @@ std::string read_field(char delimiter) {
 }
 
 void read_playlist() {
-    std::string name = std::string(playlist_folder) + playlist_file;
+    installed_folder = installed_music_folder();
+    // Without a music.cfg here, the installed one; without either, the missing one here is said.
+    const bool installed = !exists(std::string(local_folder) + playlist_file) &&
+                           !installed_folder.empty() && exists(installed_folder + playlist_file);
+    playlist_folder = installed ? installed_folder : local_folder;
+    std::string name = playlist_folder + playlist_file;
     playlist.problem.clear();
     playlist_stream.open(name, std::ios::in | std::ios::binary);
     if (!playlist_stream.is_open()) {
@@ -99,12 +126,15 @@ void read_playlist() {
 std::string describe_empty_playlist() {
     if (!playlist.paths.empty()) return "";
     std::string reason = playlist.problem.empty() ? "was not read" : playlist.problem;
-    return "Tamvisk has no music to play: " + std::string(playlist_folder) + playlist_file + " " +
-           reason + ".";
+    std::string elsewhere;
+    if (playlist_folder == local_folder && !exists(playlist_folder + playlist_file) && !installed_folder.empty())
+        elsewhere = ", and there is no " + installed_folder + playlist_file;
+    return "Tamvisk has no music to play: " + playlist_folder + playlist_file + " " + reason +
+           elsewhere + ".";
 }
 
 std::string describe_unplayable_playlist() {
-    const std::string file = std::string(playlist_folder) + playlist_file;
+    const std::string file = playlist_folder + playlist_file;
     const std::size_t count = playlist.paths.size();
     if (count == 1) return "Tamvisk has no music to play: the one track listed in " + file + " cannot be played.";
     return "Tamvisk has no music to play: none of the " + std::to_string(count) + " tracks listed in " +
