@@ -122,7 +122,8 @@ void add_playlist_file(FoundTracks& found, const std::string& name, int nesting)
     for (const std::string& problem : parsed.problems) report_problem(name.c_str(), "%s", problem.c_str());
     const std::size_t before = found.paths.size();
     for (const PlaylistEntry& entry : parsed.entries) add_name(found, entry.path, entry.title, nesting + 1);
-    if (found.paths.size() == before) report_problem(name.c_str(), "names nothing playable");
+    // Said of the playlist the user named; what its own playlists lacked is said line by line.
+    if (found.paths.size() == before && nesting == 0) report_problem(name.c_str(), "names nothing playable");
 }
 
 void add_name(FoundTracks& found, const std::string& name, const std::string& playlist_title, int nesting) {

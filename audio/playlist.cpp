@@ -20,7 +20,8 @@ namespace {
 const char* const local_folder = "music/";
 const char* const playlist_file = "music.cfg";
 std::string playlist_folder = local_folder;  // where music.cfg was read, with its closing "/"
-std::string installed_folder;                // the installed bundled music's, looked at too
+std::string installed_folder;                // the installed bundled music's
+std::string also_looked;                     // the installed music.cfg, when it was looked for in vain
 // The marquee's lettering takes at most this many characters of a title (the outline font's
 // text buffer); a longer title is kept whole but said, since the rest is never seen.
 const std::size_t shown_title_characters = 255;
@@ -69,6 +70,9 @@ void read_playlist() {
     const bool installed = !exists(std::string(local_folder) + playlist_file) &&
                            !installed_folder.empty() && exists(installed_folder + playlist_file);
     playlist_folder = installed ? installed_folder : local_folder;
+    also_looked = !installed && !installed_folder.empty() && !exists(std::string(local_folder) + playlist_file)
+                      ? installed_folder + playlist_file
+                      : "";
     std::string name = playlist_folder + playlist_file;
     playlist.problem.clear();
     playlist_stream.open(name, std::ios::in | std::ios::binary);
@@ -126,9 +130,7 @@ void read_playlist() {
 std::string describe_empty_playlist() {
     if (!playlist.paths.empty()) return "";
     std::string reason = playlist.problem.empty() ? "was not read" : playlist.problem;
-    std::string elsewhere;
-    if (playlist_folder == local_folder && !exists(playlist_folder + playlist_file) && !installed_folder.empty())
-        elsewhere = ", and there is no " + installed_folder + playlist_file;
+    const std::string elsewhere = also_looked.empty() ? "" : ", and there is no " + also_looked;
     return "Tamvisk has no music to play: " + playlist_folder + playlist_file + " " + reason +
            elsewhere + ".";
 }

@@ -179,6 +179,7 @@ ParsedPlaylist parse_pls(const std::string& text, const std::string& folder) {
 
 bool natural_less(const std::string& a, const std::string& b) {
     std::size_t i = 0, j = 0;
+    int zeros_order = 0;  // where all else is equal, fewer leading zeros first: "1" before "01"
     while (i < a.size() && j < b.size()) {
         if (is_digit(a[i]) && is_digit(b[j])) {
             // Compare the two numbers by value: without leading zeros, the longer is larger.
@@ -192,8 +193,7 @@ bool natural_less(const std::string& a, const std::string& b) {
             if (i_length != j_length) return i_length < j_length;
             const int order = a.compare(i_first, i_length, b, j_first, j_length);
             if (order != 0) return order < 0;
-            // Equal values: fewer leading zeros first, so "1" comes before "01".
-            if (i_end - i != j_end - j) return i_end - i < j_end - j;
+            if (zeros_order == 0 && i_end - i != j_end - j) zeros_order = i_end - i < j_end - j ? -1 : 1;
             i = i_end;
             j = j_end;
             continue;
@@ -202,5 +202,6 @@ bool natural_less(const std::string& a, const std::string& b) {
         ++i;
         ++j;
     }
-    return a.size() - i < b.size() - j;
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return zeros_order < 0;
 }
