@@ -15,7 +15,9 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 
 # cpack -G DEB: tamvisk_<version>_<arch>.deb, installed under /usr. Depends come from the shared
-# libraries the program links (dpkg-shlibdeps), plus the fonts its lettering is matched to.
+# libraries the program links (dpkg-shlibdeps), plus what it needs without linking it: the fonts
+# its lettering is matched to, and libGL, which SDL opens at run time for the GL context (it
+# brings Mesa's drivers).
 set(CPACK_PACKAGE_NAME tamvisk)
 set(CPACK_PACKAGE_VENDOR "The Tamvisk developers")
 set(CPACK_PACKAGE_CONTACT "The Tamvisk developers <maintainers@tamvisk.org>")
@@ -28,6 +30,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-extra")
 include(CPack)

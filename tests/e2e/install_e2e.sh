@@ -82,8 +82,10 @@ for file in "${installed[@]}" share/tamvisk/music/petal_drift.ogg; do
     grep -qx "./usr/$file" <<<"$contents" || fail "the package lacks /usr/$file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
+# The package names alone, one a line (versions and alternatives' "|" dropped).
+names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/^ +//; s/ +$//')
 for library in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsndfile1 libfftw3-single3 libtag1v5 libfreetype6 \
                libfontconfig1 libjpeg62-turbo libglu1-mesa libgl1 libc6 libstdc++6 fonts-dejavu-core; do
-    grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+    grep -qxF "$library" <<<"$names" || fail "Depends lacks $library: $depends"
 done
 echo "ok: $(basename "$deb"): the installed files under /usr; Depends: $depends"
