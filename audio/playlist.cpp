@@ -1,6 +1,6 @@
 // Reads "music/music.cfg" of the current folder, or else the one of the bundled music installed
-// with the program (<prefix>/share/tamvisk/music/ beside <prefix>/bin/tamvisk): a count, then that many entries of two "@"-terminated fields, a file
-// name and a title. Newlines are dropped from fields wherever they fall; CR LF counts as one
+// with the program (<prefix>/share/tamvisk/music/ beside <prefix>/bin/tamvisk): a count, then
+// that many entries of two "@"-terminated fields, a file name and a title. Newlines are dropped from fields wherever they fall; CR LF counts as one
 // newline, as a text-mode stream on the program's home platform reads it. Depends on the C++
 // library and the platform's file calls.
 #include "audio/playlist.h"
