@@ -1,12 +1,15 @@
-// Keyboard and mouse commands: the key table by virtual-key code, the pointer position, and the
-// left click that goes on to the control panel. Depends on the show state, the player and the
-// control panel. Keys other than Esc, Up and Down wait for the intro to end; clicks never reach
+// Keyboard and mouse commands: the key table by virtual-key code, the pointer position, the
+// left click that goes on to the control panel, and files dropped on the window. Depends on the
+// show state, the player, the music finder and the control panel. Keys other than Esc, Up and Down wait for the intro to end; clicks never reach
 // the panel during the intro or the exit roll.
 #include "app/input.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "state/show_state.h"
+#include "audio/music_paths.h"
 #include "audio/player.h"
 #include "show/control_panel.h"
 
@@ -67,6 +70,20 @@ void hide_help_after_intro() {
     if (show.help_visible && !show.intro_active) show.help_visible = false;
 }
 
+// Dropped files and folders play in place of the playlist, by the command line's rules.
+void take_dropped_files(HDROP drop) {
+    std::vector<std::string> names;
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::string name(DragQueryFileA(drop, i, nullptr, 0), '\0');
+        DragQueryFileA(drop, i, name.data(), UINT(name.size() + 1));
+        names.push_back(name);
+    }
+    DragFinish(drop);
+    // Once the exit roll runs, the show is ending: a drop then changes nothing.
+    if (!show.exit_requested) replace_playlist(names);
+}
+
 }  // namespace
 
 LRESULT handle_input_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -84,6 +101,7 @@ LRESULT handle_input_message(HWND window, UINT message, WPARAM wparam, LPARAM lp
         if (!show.intro_active && !show.exit_requested) panel_click(show.mouse_x, show.mouse_y);
         break;
     case WM_RBUTTONDOWN: hide_help_after_intro(); break;
+    case WM_DROPFILES: take_dropped_files(reinterpret_cast<HDROP>(wparam)); break;
     default: break;
     }
     return 0;

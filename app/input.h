@@ -1,5 +1,5 @@
 // Keyboard and mouse commands: the input side of the show's window procedure, which hands it
-// WM_KEYDOWN, WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_RBUTTONDOWN. Depends on the show state.
+// WM_KEYDOWN, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONDOWN and WM_DROPFILES. Depends on the show state.
 #pragma once
 
 #include "platform/win32/win32.h"

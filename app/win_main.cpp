@@ -3,11 +3,15 @@
 // show state. Every step is a call into the code that owns the work.
 #include "app/win_main.h"
 
+#include <cstdio>
+
+#include "app/command_line.h"
 #include "app/frame_pacer.h"
 #include "app/input.h"
 #include "app/setup_dialog.h"
 #include "state/show_state.h"
 #include "audio/player.h"
+#include "audio/music_paths.h"
 #include "audio/playlist.h"
 #include "gfx/display_window.h"
 #include "gfx/outline_font.h"
@@ -59,9 +63,22 @@ MSG run_main_loop() {
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
-    show.setup_bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(103));
-    DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, setup_dialog_proc, 0);
-    if (!show.start_confirmed) return 0;
+    const CommandLine command = parse_command_line(__argc, __argv);
+    if (!command.error.empty()) {
+        std::fprintf(stderr, "tamvisk: %s\n%s", command.error.c_str(), usage_text);
+        return 2;
+    }
+    if (command.help || command.version) {
+        std::fputs(command.help ? usage_text : "tamvisk " TAMVISK_VERSION "\n", stdout);
+        return 0;
+    }
+    if (command.screen == ScreenChoice::ask) {
+        show.setup_bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(103));
+        DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, setup_dialog_proc, 0);
+        if (!show.start_confirmed) return 0;
+    } else {
+        show.windowed = command.screen == ScreenChoice::windowed;
+    }
 
     WNDCLASSA window_class = {};
     window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
@@ -80,20 +97,25 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     if (!show.main_window)
         return fail_start_up("The show's 800 x 600 window could not be opened, so Tamvisk cannot run.");
     ShowCursor(FALSE);
+    DragAcceptFiles(show.main_window, TRUE);
 
     create_outline_font();
     load_embedded_textures();
     button_glow.set_texture(glow_sprite);
     particle_glow.set_texture(particle_sprite);
-    read_playlist();
+    const bool named = !command.paths.empty();
+    if (named) read_playlist_from(command.paths);
+    else read_playlist();
     // Without a track there is nothing to play and nothing for the show to follow.
-    const std::string no_music = describe_empty_playlist();
+    const std::string no_music = !named ? describe_empty_playlist()
+                                 : playlist.paths.empty() ? describe_empty_paths(command.paths) : "";
     if (!no_music.empty()) return fail_start_up(no_music.c_str());
     build_particle_paths();
     player::start_current_track();
     // Every track has been tried and none opens (each is named on standard error): the show
     // would follow nothing.
-    if (show.stream == 0) return fail_start_up(describe_unplayable_playlist().c_str());
+    if (show.stream == 0)
+        return fail_start_up((named ? describe_unplayable_paths(command.paths) : describe_unplayable_playlist()).c_str());
 
     ShowWindow(show.main_window, SW_SHOW);
     UpdateWindow(show.main_window);

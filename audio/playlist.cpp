@@ -1,10 +1,13 @@
-// Reads "music/music.cfg": a count, then that many entries of two "@"-terminated fields, a file
-// name and a title. Newlines are dropped from fields wherever they fall; CR LF counts as one
-// newline, as a text-mode stream on the program's home platform reads it. Titles keep their bytes;
-// title_code_page says how they read (UTF-8 or Windows-1252), MultiByteToWideChar reads them.
-// Depends on the C++ library, platform/win32's code-page calls, and platform/report.h to say
-// what is wrong with the file.
+// Reads "music/music.cfg" of the current folder, or else the one of the bundled music installed
+// with the program (<prefix>/share/tamvisk/music/ beside <prefix>/bin/tamvisk): a count, then
+// that many entries of two "@"-terminated fields, a file name and a title. Newlines are dropped
+// from fields wherever they fall; CR LF counts as one newline, as a text-mode stream on the
+// program's home platform reads it. Titles keep their bytes; title_code_page says how they read
+// (UTF-8 or Windows-1252), MultiByteToWideChar reads them. Depends on the C++ library, the
+// platform's file and code-page calls, and platform/report.h to say what is wrong with the file.
 #include "audio/playlist.h"
+
+#include "platform/win32/win32.h"
 
 #include <cerrno>
 #include <climits>
@@ -17,8 +20,11 @@ Playlist playlist;
 
 namespace {
 
-const char* const playlist_folder = "music/";
+const char* const local_folder = "music/";
 const char* const playlist_file = "music.cfg";
+std::string playlist_folder = local_folder;  // where music.cfg was read, with its closing "/"
+std::string installed_folder;                // the installed bundled music's
+std::string also_looked;                     // the installed music.cfg, when it was looked for in vain
 // The marquee's lettering takes at most this many characters of a title (the outline font's
 // text buffer); a longer title is kept whole but said, since the rest is never seen.
 const std::size_t shown_title_characters = 255;
@@ -33,6 +39,23 @@ int read_text_char() {
     return c;
 }
 
+// <prefix>/share/tamvisk/music/ for the program at <prefix>/bin/tamvisk; "" when the program's
+// own path is not known.
+std::string installed_music_folder() {
+    char program[4096];
+    const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    if (length == 0 || length >= sizeof program) return "";
+    std::string prefix(program, length);
+    for (int up = 0; up < 2; ++up) {
+        const std::size_t slash = prefix.rfind('/');
+        if (slash == std::string::npos) return "";
+        prefix.erase(slash);
+    }
+    return prefix + "/share/tamvisk/music/";
+}
+
+bool exists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 }  // namespace
 
 std::string read_field(char delimiter) {
@@ -45,7 +68,15 @@ std::string read_field(char delimiter) {
 }
 
 void read_playlist() {
-    std::string name = std::string(playlist_folder) + playlist_file;
+    installed_folder = installed_music_folder();
+    // Without a music.cfg here, the installed one; without either, the missing one here is said.
+    const bool installed = !exists(std::string(local_folder) + playlist_file) &&
+                           !installed_folder.empty() && exists(installed_folder + playlist_file);
+    playlist_folder = installed ? installed_folder : local_folder;
+    also_looked = !installed && !installed_folder.empty() && !exists(std::string(local_folder) + playlist_file)
+                      ? installed_folder + playlist_file
+                      : "";
+    std::string name = playlist_folder + playlist_file;
     playlist.problem.clear();
     playlist_stream.open(name, std::ios::in | std::ios::binary);
     if (!playlist_stream.is_open()) {
@@ -133,12 +164,13 @@ std::string title_as_utf8(const std::string& title) {
 std::string describe_empty_playlist() {
     if (!playlist.paths.empty()) return "";
     std::string reason = playlist.problem.empty() ? "was not read" : playlist.problem;
-    return "Tamvisk has no music to play: " + std::string(playlist_folder) + playlist_file + " " +
-           reason + ".";
+    const std::string elsewhere = also_looked.empty() ? "" : ", and there is no " + also_looked;
+    return "Tamvisk has no music to play: " + playlist_folder + playlist_file + " " + reason +
+           elsewhere + ".";
 }
 
 std::string describe_unplayable_playlist() {
-    const std::string file = std::string(playlist_folder) + playlist_file;
+    const std::string file = playlist_folder + playlist_file;
     const std::size_t count = playlist.paths.size();
     if (count == 1) return "Tamvisk has no music to play: the one track listed in " + file + " cannot be played.";
     return "Tamvisk has no music to play: none of the " + std::to_string(count) + " tracks listed in " +

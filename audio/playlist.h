@@ -1,6 +1,7 @@
-// The playlist: the tracks named in "music/music.cfg", read once at start-up into two parallel
-// lists, and how a title's bytes are read as text. Depends on the C++ library, platform/report.h
-// and the platform's code-page calls; does not check that the named files exist.
+// The playlist: the tracks named in "music/music.cfg" (or the installed music's), read at start-up
+// into two parallel lists, or the tracks a user named (audio/music_paths.h), and how a title's
+// bytes are read as text. Depends on the C++ library, platform/report.h and the platform's file
+// and code-page calls; does not check that the named files exist.
 #pragma once
 
 #include "platform/win32/win32.h"
@@ -9,7 +10,8 @@
 #include <vector>
 
 struct Playlist {
-    std::vector<std::string> paths;   // "music/" + file name of each entry, in file order
+    std::vector<std::string> paths;   // "music/" (or the installed music's folder) + file name of
+                                      // each entry, in file order; or the tracks a user named
     std::vector<std::string> titles;  // the title of each entry, its bytes as written (read them
                                       // with title_code_page); same length and order as paths
     std::string problem;              // why the file gave no track ("" when read as it is)
@@ -19,7 +21,8 @@ struct Playlist {
 
 extern Playlist playlist;
 
-// Fills `playlist` from "music/music.cfg". A missing or unreadable file, a count that is not a
+// Fills `playlist` from "music/music.cfg", or where there is none from the music.cfg of the
+// bundled music installed with the program. A missing or unreadable file, a count that is not a
 // number and a file that ends before the count is complete each get one line on standard error
 // ("tamvisk: playlist: music/music.cfg: ...");
 // the entries read completely before that point are kept, and `problem` says why when none was.

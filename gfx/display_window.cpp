@@ -52,6 +52,7 @@ LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
+    case WM_DROPFILES:
         return input_message_handler ? input_message_handler(window, message, wparam, lparam) : 0;
     default:
         return DefWindowProcA(window, message, wparam, lparam);

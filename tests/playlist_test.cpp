@@ -140,6 +140,13 @@ TEST(EmptyPlaylist, MessageSaysWhy) {
         std::string message = describe_empty_playlist();
         EXPECT_EQ(message.rfind("Tamvisk has no music to play: music/music.cfg ", 0), 0u) << message;
         EXPECT_NE(message.find(r.why), std::string::npos) << message;
+        // Without a music.cfg here, the installed bundled music was looked for too, and is named.
+        const std::string elsewhere = ", and there is no /";
+        const std::string installed = "/share/tamvisk/music/music.cfg.";
+        const bool named = message.find(elsewhere) != std::string::npos &&
+                           message.size() > installed.size() &&
+                           message.compare(message.size() - installed.size(), installed.size(), installed) == 0;
+        EXPECT_EQ(named, !r.file.has_value()) << message;
     }
 }
 

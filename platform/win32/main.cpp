@@ -14,6 +14,8 @@
 
 bool start_video();                       // system.cpp
 extern Win32Module executable_module;     // system.cpp: the module handle WinMain is given
+char* record_command_line(int argc, char** argv);                // command_line.cpp
+bool command_line_asks_only_for_text(int argc, char** argv);     // command_line.cpp
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, char* command_line, int show_command);
 
@@ -40,14 +42,15 @@ int leave(int status) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // Large blocks (decoded pictures, their rescaled copies) are mapped on their own and given
     // back the moment they are freed, rather than left as slack in the heap: the C library's
     // threshold for that otherwise rises with every such block freed.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // Without a display neither a dialog nor a window can appear: start_video has said so in
     // one line, and the program ends before it starts anything.
-    if (!start_video()) return leave(1);
-    static char empty_command_line[] = "";
-    return leave(WinMain(&executable_module, nullptr, empty_command_line, SW_SHOWDEFAULT));
+    // --help, --version and a mistyped option are answered with text alone, display or not.
+    char* command_line = record_command_line(argc, argv);
+    if (!command_line_asks_only_for_text(argc, argv) && !start_video()) return leave(1);
+    return leave(WinMain(&executable_module, nullptr, command_line, SW_SHOWDEFAULT));
 }

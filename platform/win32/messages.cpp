@@ -2,7 +2,7 @@
 // Implements: PeekMessageA, TranslateMessage, DispatchMessageA, PostMessageA, PostQuitMessage;
 // the translation of SDL events (keys to virtual-key codes, pointer positions to client pixels
 // of the drawing surface, close requests, focus, minimise/maximise/restore/resize) and of
-// SIGINT/SIGTERM/SIGHUP into posted messages.
+// SIGINT/SIGTERM/SIGHUP into posted messages; drops are gathered by drop.cpp.
 // Approximations:
 // - WM_PAINT is handed out, as on Windows, only when nothing else waits.
 // - TranslateMessage makes no WM_CHAR: nothing in the program reads characters.
@@ -216,6 +216,10 @@ void pump_sdl_events() {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: post_button(event.button); break;
+        case SDL_DROPBEGIN:
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+        case SDL_DROPCOMPLETE: take_drop_event(event.drop); break;
         case SDL_WINDOWEVENT: {
             HWND window = window_from_sdl_id(event.window.windowID);
             if (!window) break;

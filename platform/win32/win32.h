@@ -410,3 +410,56 @@ BOOL DeleteDC(HDC dc);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
             DWORD rop);
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+
+// The command line (platform/win32/command_line.cpp): the arguments main() was given, as the C
+// runtime of the program's home platform splits lpCmdLine; __argv[0] is the program itself.
+extern int __argc;
+extern char** __argv;
+
+// Files dropped on a window (platform/win32/drop.cpp)
+#define WM_DROPFILES 0x0233
+struct Win32Drop;
+typedef Win32Drop* HDROP;
+// With `accept` TRUE the window takes drops: each finished drop posts it WM_DROPFILES, wParam the
+// HDROP that names the dropped files.
+void DragAcceptFiles(HWND window, BOOL accept);
+// Index 0xFFFFFFFF: the number of files. Otherwise copies file `index` (at most length - 1
+// bytes and a terminating zero) into `file` and returns the bytes copied; with `file` null,
+// returns the name's length without its zero. 0 for an index beyond the list.
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT length);
+// Releases the drop's list; the window procedure calls it once it has read the names.
+void DragFinish(HDROP drop);
+
+// Folders and file attributes (platform/win32/file_system.cpp)
+#define FILE_ATTRIBUTE_READONLY 0x01u
+#define FILE_ATTRIBUTE_DIRECTORY 0x10u
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x400u
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+#define ERROR_NO_MORE_FILES 18
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    char cFileName[MAX_PATH];
+    char cAlternateFileName[14];
+};
+// The attributes of what `name` names (a symbolic link is followed; the link itself adds
+// FILE_ATTRIBUTE_REPARSE_POINT), or INVALID_FILE_ATTRIBUTES when nothing is there.
+DWORD GetFileAttributesA(LPCSTR name);
+// `pattern` is a folder followed by "\*" or "/*": every entry of the folder, "." and ".."
+// included, in no particular order. INVALID_HANDLE_VALUE when the folder cannot be read.
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* found);
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found);  // FALSE at the end
+BOOL FindClose(HANDLE search);
+// With `module` null: the path of the program's own executable. Returns its length, or `size`
+// when the buffer is too small (the name then cut short, as Windows does).
+DWORD GetModuleFileNameA(HINSTANCE module, LPSTR name, DWORD size);

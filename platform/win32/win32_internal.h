@@ -158,3 +158,15 @@ void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Turns every waiting SDL event into posted messages.
 void pump_sdl_events();
 
+
+// One of SDL's drop events (begin, file, complete) taken in by the message pump: the files of a
+// drop are gathered until it completes, then posted as one WM_DROPFILES (drop.cpp).
+void take_drop_event(const SDL_DropEvent& drop);
+
+// Keeps main()'s arguments as __argc and __argv and returns them joined into the lpCmdLine that
+// WinMain is given (command_line.cpp).
+char* record_command_line(int argc, char** argv);
+// True when an option other than --windowed and --fullscreen comes before any "--": --help,
+// --version or one that is not known, which WinMain answers with text alone, so the process
+// needs no display for it.
+bool command_line_asks_only_for_text(int argc, char** argv);
