@@ -1,6 +1,6 @@
 // Prints music/music.cfg (of the current folder) as the program reads it, or with PATHs the
 // playlist the program makes of them, one entry a line:
-// "<path>	<title>	<UTF-8|Windows-1252>	<opens|cannot play>": the title in UTF-8, the code
+// "<path>\t<title>\t<UTF-8|Windows-1252>\t<opens|cannot play>": the title in UTF-8, the code
 // page its bytes are read in, and whether the sound layer opens the file for playing. Used by
 // make_playlist_e2e.sh to read back what make-playlist wrote, and by music_paths_e2e.sh.
 // Depends on the playlist reader and platform/sound; run it with SDL_AUDIODRIVER=dummy.
