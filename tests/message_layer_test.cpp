@@ -334,6 +334,43 @@ TEST_F(MessageLayer, SignalsBecomeWmClose) {
     EXPECT_TRUE(IsWindow(w));  // closing is the window procedure's decision
 }
 
+// Started with SIGHUP ignored (nohup), the program outlives its terminal: the ignore stays.
+// Otherwise SIGHUP is a request to close like SIGINT and SIGTERM.
+TEST_F(MessageLayer, AnInheritedIgnoredSighupStaysIgnored) {
+    HWND w = open();
+    ASSERT_NE(w, nullptr);
+    struct sigaction before[3];
+    const int close_signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 3; ++i) sigaction(close_signals[i], nullptr, &before[i]);
+    const struct {
+        const char* what;
+        void (*inherited)(int);
+        bool sighup_closes;
+    } cases[] = {
+        {"started ignoring SIGHUP", SIG_IGN, false},
+        {"started with SIGHUP's default", SIG_DFL, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::signal(SIGHUP, c.inherited);
+        catch_close_signals();
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction now = {};
+            sigaction(signal_number, nullptr, &now);
+            const bool caught = now.sa_handler != SIG_IGN && now.sa_handler != SIG_DFL;
+            EXPECT_EQ(caught, signal_number != SIGHUP || c.sighup_closes) << "signal " << signal_number;
+        }
+        std::raise(SIGHUP);
+        EXPECT_EQ(win32.pending_signal, c.sighup_closes ? SIGHUP : 0);
+        if (c.sighup_closes) {
+            MSG m;
+            ASSERT_TRUE(wait_for(WM_CLOSE, &m));
+            EXPECT_EQ(m.hwnd, w);
+        }
+    }
+    for (int i = 0; i < 3; ++i) sigaction(close_signals[i], &before[i], nullptr);
+}
+
 TEST_F(MessageLayer, ShowCursorCountsAndHidesBelowZero) {
     const int start = ShowCursor(TRUE) - 1;
     ShowCursor(FALSE);
