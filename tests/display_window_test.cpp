@@ -39,7 +39,7 @@ protected:
             WNDCLASSA c = {};
             c.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
             c.lpfnWndProc = counting_proc;
-            c.lpszClassName = "klasa_okna";
+            c.lpszClassName = window_class_name;
             ASSERT_NE(RegisterClassA(&c), 0);
             registered = true;
         }
@@ -51,7 +51,8 @@ protected:
         flag_at_each_size.clear();
     }
     HWND open(bool windowed) {
-        window = open_display_window(800, 600, 32, nullptr, "klasa_okna", "Tamvisk", windowed);
+        window = open_display_window(picture_width, picture_height, picture_bits_per_pixel, nullptr,
+                                     window_class_name, "Tamvisk", windowed);
         return window;
     }
     // Ends the run the usual way: DestroyWindow, then the loop returns WM_QUIT.

@@ -123,5 +123,5 @@ void set_show_view() {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glColor3f(1, 1, 1);
-    GlWindow::set_perspective(800.0f, 600.0f, 61.8f);
+    GlWindow::set_perspective(picture_width, picture_height, field_of_view);
 }
