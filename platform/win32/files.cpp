@@ -1,6 +1,7 @@
 // The temporary folder and files written through a handle, over POSIX.
 // Implements: GetTempPathA, GetTempFileNameA (with a caller's unique number), CreateFileA (write
-// access; CREATE_NEW and OPEN_EXISTING), WriteFile, CloseHandle, DeleteFileA, GetLastError, rand_s.
+// access; CREATE_NEW and OPEN_EXISTING), WriteFile, CloseHandle, DeleteFileA, GetLastError,
+// rand_s.
 // Approximations:
 // - The temporary folder is the user's own, as on Windows: $TMPDIR, as POSIX programs take it;
 //   else $XDG_RUNTIME_DIR, the folder the session keeps for this user alone; else the shared

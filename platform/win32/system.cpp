@@ -1,6 +1,7 @@
 // System services and the start of the window system, over SDL2.
 // Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM/SIGHUP with an
-// ignored SIGHUP left ignored, exit handler), GetTickCount, MessageBoxA, GetCurrentProcess, SetProcessWorkingSetSize.
+// inherited ignored SIGHUP left ignored, exit handler), GetTickCount, MessageBoxA,
+// GetCurrentProcess, SetProcessWorkingSetSize.
 // Approximations: without SDL_VIDEODRIVER only the desktops that DISPLAY and WAYLAND_DISPLAY
 // name are tried, never SDL's off-screen fallback. A signal does not end the process at once; it
 // becomes WM_CLOSE to every window (see messages.cpp), so the program ends its normal way. At every exit, however it comes,
