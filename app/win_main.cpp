@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/frame_pacer.h"
 #include "app/input.h"
+#include "app/resource_ids.h"
 #include "app/setup_dialog.h"
 #include "state/show_state.h"
 #include "audio/player.h"
@@ -73,8 +74,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
         return 0;
     }
     if (command.screen == ScreenChoice::ask) {
-        show.setup_bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(103));
-        DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, setup_dialog_proc, 0);
+        show.setup_bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(setup_banner_bitmap_id));
+        DialogBoxParamA(nullptr, MAKEINTRESOURCEA(setup_dialog_template_id), nullptr,
+                        setup_dialog_proc, 0);
         if (!show.start_confirmed) return 0;
     } else {
         show.windowed = command.screen == ScreenChoice::windowed;
@@ -85,14 +87,14 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     input_message_handler = handle_input_message;
     window_class.lpfnWndProc = main_window_proc;
     window_class.hInstance = instance;
-    window_class.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(105));
-    window_class.hCursor = LoadCursorA(instance, MAKEINTRESOURCEA(104));
+    window_class.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(window_icon_id));
+    window_class.hCursor = LoadCursorA(instance, MAKEINTRESOURCEA(window_cursor_id));
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_WINDOW + 1));
-    window_class.lpszClassName = "klasa_okna";
+    window_class.lpszClassName = window_class_name;
     RegisterClassA(&window_class);
 
-    show.main_window =
-        open_display_window(800, 600, 32, instance, "klasa_okna", "Tamvisk", show.windowed);
+    show.main_window = open_display_window(picture_width, picture_height, picture_bits_per_pixel,
+                                           instance, window_class_name, "Tamvisk", show.windowed);
     // Without a window nothing can be drawn and no input can end the show.
     if (!show.main_window)
         return fail_start_up("The show's 800 x 600 window could not be opened, so Tamvisk cannot run.");

@@ -7,6 +7,15 @@
 #include "platform/wgl/wgl.h"
 #include "platform/win32/win32.h"
 
+// The picture: the surface every frame is drawn into, the display mode a full-screen start asks
+// for, and the vertical field of view of the full-window projection.
+constexpr int picture_width = 800;
+constexpr int picture_height = 600;
+constexpr int picture_bits_per_pixel = 32;
+constexpr double field_of_view = 61.8;  // degrees
+// The class of the show's window, registered by start-up with main_window_proc.
+constexpr const char* window_class_name = "TamviskShow";
+
 // The GL view operations, grouped; the object has no fields. One instance, `gl_window`, is made
 // before WinMain runs and deleted at shutdown; the operations do not depend on it.
 class GlWindow {

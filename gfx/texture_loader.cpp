@@ -55,10 +55,12 @@ namespace {
 // The cells of every texture load_texture made, by texture name.
 std::vector<std::pair<GLuint, PictureCells>> cells_by_texture;
 
-// Numbers for scratch names, different at every call; a name that is taken is passed over.
+// Numbers for scratch names, drawn at random so that no one can tell beforehand which name comes
+// next; a name that is taken is passed over. 0 only when the random source fails.
 UINT next_scratch_number() {
-    static UINT counter = 0;
-    UINT number = (GetTickCount() + ++counter) & 0xFFFFu;
+    unsigned int number = 0;
+    if (rand_s(&number) != 0) return 0;
+    number &= 0xFFFFu;
     return number == 0 ? 1 : number;
 }
 
@@ -244,8 +246,9 @@ void load_embedded_texture(const EmbeddedImage& entry, const unsigned char* byte
 void load_embedded_textures() {
     char folder[MAX_PATH];
     if (GetTempPathA(MAX_PATH, folder) == 0) {
-        report_problem("pictures", "no temporary folder can be used ($TMPDIR, /tmp) for the "
-                       "scratch files, so none of the %d pictures can be loaded", embedded_image_count);
+        report_problem("pictures", "no temporary folder can be used ($TMPDIR, $XDG_RUNTIME_DIR, "
+                       "/tmp) for the scratch files, so none of the %d pictures can be loaded",
+                       embedded_image_count);
         return;
     }
     for (const EmbeddedImage& entry : embedded_images) {

@@ -71,7 +71,7 @@ const PictureCells* picture_cells(GLuint texture);
 PictureCells find_picture_cells(const DecodedImage& image);
 
 // A scratch file made for one picture: a new file with a unique name in the temporary folder
-// (GetTempPathA: $TMPDIR, else /tmp), created exclusively and readable by us alone. Its bytes are
+// (GetTempPathA: the user's own), created exclusively and readable by us alone. Its bytes are
 // written through the handle it was created with, never by reopening the name.
 struct ScratchFile {
     std::string path;                       // empty when no file could be created

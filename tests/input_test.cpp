@@ -32,7 +32,7 @@ protected:
         c.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
         input_message_handler = handle_input_message;
         c.lpfnWndProc = main_window_proc;
-        c.lpszClassName = "klasa_okna";
+        c.lpszClassName = window_class_name;
         ASSERT_NE(RegisterClassA(&c), 0);
     }
     static void TearDownTestSuite() { player::shut_down_player(); }
@@ -44,7 +44,8 @@ protected:
         show = ShowState{};
         device_context = nullptr;
         gl_context = nullptr;
-        window = open_display_window(800, 600, 32, nullptr, "klasa_okna", "Tamvisk", true);
+        window = open_display_window(picture_width, picture_height, picture_bits_per_pixel, nullptr,
+                                     window_class_name, "Tamvisk", true);
         ASSERT_NE(window, nullptr);
         show.main_window = window;
         player::start_current_track();

@@ -1,6 +1,7 @@
 // System services and the start of the window system, over SDL2.
-// Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM/SIGHUP, exit
-// handler), GetTickCount, MessageBoxA, GetCurrentProcess, SetProcessWorkingSetSize.
+// Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM/SIGHUP with an
+// inherited ignored SIGHUP left ignored, exit handler), GetTickCount, MessageBoxA,
+// GetCurrentProcess, SetProcessWorkingSetSize.
 // Approximations: without SDL_VIDEODRIVER only the desktops that DISPLAY and WAYLAND_DISPLAY
 // name are tried, never SDL's off-screen fallback. A signal does not end the process at once; it
 // becomes WM_CLOSE to every window (see messages.cpp), so the program ends its normal way. At every exit, however it comes,
@@ -22,6 +23,19 @@ Win32Backend& win32 = *new Win32Backend;
 Win32Module executable_module;
 
 static void note_signal(int signal_number) { win32.pending_signal = signal_number; }
+
+void catch_close_signals() {
+    struct sigaction action = {};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // The terminal that started the program went away: a request to close, like the others;
+    // unless whoever started it (nohup) asked for it to outlive the terminal by ignoring SIGHUP.
+    struct sigaction inherited = {};
+    sigaction(SIGHUP, nullptr, &inherited);
+    if (inherited.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
+}
 
 static void leave_video_at_exit() {
     restore_all_display_modes();
@@ -59,13 +73,7 @@ bool start_video() {
         return false;
     }
     win32.video_started = true;
-    struct sigaction action = {};
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // The terminal that started the program went away: a request to close, like the others.
-    sigaction(SIGHUP, &action, nullptr);
+    catch_close_signals();
     std::atexit(leave_video_at_exit);
     apply_cursor_visibility();
     return true;

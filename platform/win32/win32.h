@@ -332,9 +332,10 @@ DWORD SizeofResource(HINSTANCE module, HRSRC resource);
 #define ERROR_ACCESS_DENIED 5
 #define ERROR_FILE_EXISTS 80
 #define ERROR_DISK_FULL 112
-// The temporary folder with a closing "/": $TMPDIR when it names a folder this user can create
-// files in, else /tmp when that is one. Returns the length written, or 0 when no folder can be
-// used (Windows always finds one) or the buffer is too small.
+// The user's own temporary folder with a closing "/": $TMPDIR when it names a folder this user
+// can create files in; else $XDG_RUNTIME_DIR when it is an absolute path to a folder of this
+// user's with mode 0700; else /tmp when this user can create files there. Returns the length
+// written, or 0 when no folder can be used (Windows always finds one) or the buffer is too small.
 DWORD GetTempPathA(DWORD buffer_length, LPSTR buffer);
 // With `unique` non-zero: writes folder + the first three characters of `prefix` + the low 16 bits
 // of `unique` in four hex digits + ".tmp" to `name` (MAX_PATH bytes) and returns `unique`; no
@@ -352,6 +353,9 @@ BOOL CloseHandle(HANDLE file);
 BOOL DeleteFileA(LPCSTR name);
 // The error of the last failed file or text call on this thread.
 DWORD GetLastError();
+// The C runtime's rand_s: a number from the system's cryptographically secure random source in
+// *value; 0 on success, else an error number.
+int rand_s(unsigned int* value);
 
 // Text in code pages and in UTF-16 (platform/win32/code_pages.cpp). The code pages are
 // Windows-1252 (CP_ACP: the ANSI page of the program's home system) and UTF-8.

@@ -139,6 +139,9 @@ bool match_font_file(const std::string& face, int weight, bool italic, std::stri
 
 // Starts SDL video once (and the signal and exit handlers); false if no display can be used.
 bool start_video();
+// SIGINT, SIGTERM and SIGHUP from now on only note themselves for the message pump; a SIGHUP the
+// process was started ignoring stays ignored.
+void catch_close_signals();
 HWND window_from_sdl_id(Uint32 id);
 Win32Class* find_window_class(const char* name);
 // Sends WM_SIZE when the window's placement or client size differs from what was last reported.
