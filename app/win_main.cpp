@@ -4,6 +4,7 @@
 #include "app/win_main.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/command_line.h"
 #include "app/frame_pacer.h"
@@ -11,6 +12,7 @@
 #include "app/resource_ids.h"
 #include "app/setup_dialog.h"
 #include "state/show_state.h"
+#include "platform/report.h"
 #include "audio/player.h"
 #include "audio/music_paths.h"
 #include "audio/playlist.h"
@@ -66,7 +68,9 @@ MSG run_main_loop() {
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     const CommandLine command = parse_command_line(__argc, __argv);
     if (!command.error.empty()) {
-        std::fprintf(stderr, "tamvisk: %s\n%s", command.error.c_str(), usage_text);
+        // The usage ends with its own line break; the report adds one.
+        report_problem("command line", "%s\n%.*s", command.error.c_str(),
+                       static_cast<int>(std::strlen(usage_text)) - 1, usage_text);
         return 2;
     }
     if (command.help || command.version) {
