@@ -5,7 +5,8 @@
 //   borderless pop-up window (no caption) whose drawing surface has the mode's size is shown
 //   full screen: in the real mode where the display offers it, otherwise over the whole desktop
 //   at its own resolution, with the surface scaled onto it (platform/wgl) so the picture looks
-//   the same. Other windows stay as they are, as they would on a switched screen.
+//   the same. Other windows stay as they are, as they would on a switched screen. Wayland never
+//   switches: there the window always covers the desktop and the surface is scaled.
 // - Only width and height are matched; every display mode SDL offers is 24 or 32 bits deep.
 // - CDS_FULLSCREEN and 0 are treated alike: nothing is ever stored for later sessions.
 #include "platform/win32/win32_internal.h"
@@ -19,6 +20,10 @@ static bool shows_whole_screen(DWORD style, int width, int height) {
 }
 
 static bool find_display_mode(int display, SDL_DisplayMode* found) {
+    // A Wayland compositor never switches modes: SDL only pretends to, letting the compositor
+    // stretch the window over the output whatever its shape. The desktop-sized window with the
+    // surface scaled onto it keeps the picture's shape instead.
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) return false;
     if (display < 0) display = 0;
     const int count = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < count; ++i) {
