@@ -134,7 +134,7 @@ HICON LoadIconA(HINSTANCE, LPCSTR name) {
 // files this process has mapped under XDG_RUNTIME_DIR/sdl-shared-*. The mappings stay valid.
 static void remove_own_cursor_files() {
     const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime || SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") != 0) return;
+    if (!runtime || !*runtime || !on_wayland()) return;
     const std::string prefix = std::string(runtime) + "/sdl-shared-";
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);) {

@@ -130,7 +130,7 @@ BOOL DestroyWindow(HWND window) {
     // that frame, such as losing the focus to the show's window, is handed to freed memory and
     // crashes the program. There the native window is only hidden, and SDL closes it with the
     // display at exit; to the program it is gone all the same.
-    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0)
+    if (on_wayland())
         SDL_HideWindow(window->sdl);
     else
         SDL_DestroyWindow(window->sdl);
@@ -198,6 +198,14 @@ void report_placement(HWND window, bool send_now) {
 
 // Asks SDL for the placement, and remembers to take SDL's later report of it as an echo.
 static void request_placement(HWND window, Placement target) {
+    const Placement was = window->placement;
+    if (on_wayland()) {
+        // Leaving full screen before minimising, and taking it again when restored (see
+        // apply_display_mode).
+        window->placement = target;
+        apply_display_mode(window);
+        window->placement = was;
+    }
     const bool full_screen = SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN;
     switch (target) {
     case Placement::minimized: SDL_MinimizeWindow(window->sdl); break;
