@@ -12,8 +12,12 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev
   libsndfile1-dev libfftw3-dev
   fonts-dejavu-core fonts-dejavu-extra
+  # title bars for the show's windows on a Wayland desktop
+  libdecor-0-plugin-1-cairo
   # the show on a virtual display, recorded (no display at hand), and the tests
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick sox ffmpeg
+  # a Wayland desktop for the tests, nested in the virtual display
+  weston
   libgtest-dev libgmock-dev libbenchmark-dev
   bc gdb psmisc valgrind
   # keeping the cores busy while the end-to-end tests run, to show they hold under load
