@@ -15,8 +15,12 @@ packages=(
   # the fallback face for Chinese, Japanese and Korean titles (also covers Cyrillic and Greek):
   # WenQuanYi Micro Hei, the smallest Debian font that does (5 MB installed)
   fonts-wqy-microhei
+  # title bars for the show's windows on a Wayland desktop
+  libdecor-0-plugin-1-cairo
   # the show on a virtual display, recorded (no display at hand), and the tests
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick sox ffmpeg
+  # a Wayland desktop for the tests, nested in the virtual display
+  weston
   libgtest-dev libgmock-dev libbenchmark-dev
   bc gdb psmisc valgrind
   # dropping files on the window as a file manager does (XDND), and the installed program: its

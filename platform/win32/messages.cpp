@@ -143,6 +143,10 @@ static void post_button(const SDL_MouseButtonEvent& button) {
 // SDL's terms; it keeps whichever of the two it was given.
 static Placement observed_placement(HWND window) {
     const Uint32 flags = SDL_GetWindowFlags(window->sdl);
+    // A Wayland compositor never says that a window was minimised, nor that it came back: there
+    // a window the layer minimised stays minimised until it has the keyboard focus again.
+    if (on_wayland() && window->placement == Placement::minimized)
+        return (flags & SDL_WINDOW_INPUT_FOCUS) ? Placement::normal : Placement::minimized;
     if (flags & SDL_WINDOW_MINIMIZED) return Placement::minimized;
     if (flags & SDL_WINDOW_FULLSCREEN)
         return window->placement == Placement::minimized ? Placement::normal : window->placement;
@@ -167,7 +171,9 @@ static void take_placement_reports(const std::vector<HWND>& changed) {
             if (observed != window->expected) continue;
             window->expecting = false;
         }
+        const bool restored = window->placement == Placement::minimized && observed != Placement::minimized;
         window->placement = observed;
+        if (restored && on_wayland()) apply_display_mode(window);
         report_placement(window, false);
     }
 }
@@ -227,6 +233,10 @@ void pump_sdl_events() {
             case SDL_WINDOWEVENT_CLOSE: post_message(window, WM_CLOSE, 0, 0); break;
             case SDL_WINDOWEVENT_EXPOSED: window->needs_paint = true; break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
+                // On Wayland the focus coming back is the only sign of a restored window.
+                if (on_wayland()) changed.push_back(window);
+                focus_window = window;
+                break;
             case SDL_WINDOWEVENT_FOCUS_LOST: focus_window = window; break;
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_MAXIMIZED:

@@ -79,6 +79,11 @@ bool start_video() {
     return true;
 }
 
+bool on_wayland() {
+    const char* driver = win32.video_started ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver && SDL_strcmp(driver, "wayland") == 0;
+}
+
 DWORD GetTickCount() {
     const auto since_boot = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<DWORD>(

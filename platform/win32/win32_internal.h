@@ -155,6 +155,7 @@ SDL_Rect presentation_rect(HWND window, int window_width, int window_height);
 Uint32 full_screen_at_creation(DWORD style, int width, int height);
 // Puts the window into, or out of, full screen to match the display mode asked for.
 void apply_display_mode(HWND window);
+bool on_wayland();  // system.cpp: the video driver in use is SDL's Wayland driver
 void restore_all_display_modes();
 void apply_cursor_visibility();
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
