@@ -154,3 +154,5 @@ wait "$pid" || status=$?
 pid=""
 [ "$status" = 0 ] || fail "exit status $status"
 echo "ok: status 0"
+[ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/
+exit 0
