@@ -56,9 +56,15 @@ MSG run_main_loop() {
             DispatchMessageA(&message);
             continue;
         }
-        compose_frame();
-        SwapBuffers(device_context);
-        if (!show.intro_active) ShowCursor(TRUE);
+        // Nobody sees a minimised or hidden window: nothing is drawn, and the show's animations
+        // rest until it is back. The player goes on, so a track that ends still hands over.
+        if (IsIconic(show.main_window) || !IsWindowVisible(show.main_window)) {
+            player::advance_at_track_end();
+        } else {
+            compose_frame();
+            SwapBuffers(device_context);
+            if (!show.intro_active) ShowCursor(TRUE);
+        }
         player::sample_progress();
         player::sample_spectrum();
         frame_pacer.wait(100.0);

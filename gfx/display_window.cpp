@@ -98,6 +98,9 @@ void attach_gl_context(HWND window) {
     if (!gl_context) {
         gl_context = wglCreateContext(device_context);
         wglMakeCurrent(device_context, gl_context);
+        // The frame pacer is the show's only clock: a swap that waited for the monitor would
+        // make its speed the monitor's refresh rate.
+        wglSwapIntervalEXT(0);
     }
     GlWindow::apply_gl_defaults();
 }

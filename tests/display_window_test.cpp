@@ -98,6 +98,8 @@ TEST_F(DisplayWindow, WindowedStartHasCurrentContextAndDecoratedClientArea) {
     EXPECT_GE(depth_bits, 24);
     EXPECT_GE(stencil_bits, 1);
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    // Presenting never waits for the monitor: the frame pacer alone sets the show's speed.
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
 
     // A frame drawn into the surface reads back before and after it is presented.
     ShowWindow(window, SW_SHOW);

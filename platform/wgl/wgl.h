@@ -1,6 +1,6 @@
 // WGL and the GDI pixel-format calls the program uses, over SDL2's OpenGL support: types,
 // constants and functions under their own names and values. Nothing here is copied from any SDK.
-// Implemented in platform/wgl/context.cpp (pixel format, contexts, SwapBuffers) and
+// Implemented in platform/wgl/context.cpp (pixel format, contexts, SwapBuffers, swap interval) and
 // platform/wgl/font_outlines.cpp (wglUseFontOutlinesA, wglUseFontOutlinesW).
 #pragma once
 
@@ -51,6 +51,10 @@ HGLRC wglCreateContext(HDC dc);
 BOOL wglMakeCurrent(HDC dc, HGLRC context);
 BOOL wglDeleteContext(HGLRC context);
 BOOL SwapBuffers(HDC dc);
+// WGL_EXT_swap_control for the current context: 0 presents at once, n waits for the n-th vertical
+// blank. (Windows hands it out through wglGetProcAddress; here it is a plain call.) FALSE when
+// no context is current or the driver refuses the interval; a driver may also force its own.
+BOOL wglSwapIntervalEXT(int interval);
 
 // Outline fonts as display lists.
 struct POINTFLOAT {
