@@ -7,6 +7,7 @@
 #include "app/input.h"
 #include "app/setup_dialog.h"
 #include "state/show_state.h"
+#include "audio/now_playing.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
 #include "gfx/display_window.h"
@@ -23,6 +24,7 @@ namespace {
 // the display mode. Nothing is then left for the libraries' exit handlers to tear down under a
 // live GL context. Safe to call whatever start-up reached, and more than once.
 void release_show() {
+    stop_publishing_now_playing();
     player::shut_down_player();
     BASS_Free();
     if (IsWindow(show.main_window)) delete_outline_font();
@@ -54,11 +56,13 @@ MSG run_main_loop() {
         if (!show.intro_active) ShowCursor(TRUE);
         player::sample_progress();
         player::sample_spectrum();
+        publish_now_playing_state();
         frame_pacer.wait(100.0);
     }
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
+    name_show_to_desktop();
     show.setup_bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(103));
     DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, setup_dialog_proc, 0);
     if (!show.start_confirmed) return 0;

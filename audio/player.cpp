@@ -6,6 +6,9 @@
 // one per frame, and a list with no playable track leaves the stream at 0 without opening anything.
 #include "audio/player.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "state/show_state.h"
 #include "audio/playlist.h"
 #include "platform/sound/bass.h"
@@ -118,6 +121,34 @@ void advance_at_track_end() {
 void shut_down_player() {
     BASS_Stop();
     BASS_StreamFree(show.stream);
+}
+
+bool playing() {
+    return BASS_ChannelIsActive(show.stream) == BASS_ACTIVE_PLAYING;
+}
+
+void change_volume(int steps) {
+    const double volume_steps = std::round(double(BASS_GetVolume()) * 20.0) + steps;
+    BASS_SetVolume(float(std::clamp(volume_steps, 0.0, 20.0) / 20.0));
+}
+
+bool play_only_file(const std::string& path) {
+    BASS_Init(-1, 44100, 0, show.main_window);
+    const HSTREAM stream = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+    if (stream == 0) return false;
+    BASS_Stop();
+    BASS_StreamFree(show.stream);
+    const std::size_t slash = path.find_last_of('/');
+    playlist.paths = {path};
+    playlist.titles = {slash == std::string::npos ? path : path.substr(slash + 1)};
+    playlist.refused.clear();
+    show.track_index = 0;
+    show.stream = stream;
+    show.stopped = false;
+    BASS_Start();
+    BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    show.panel_hidden = false;
+    return true;
 }
 
 }  // namespace player

@@ -4,7 +4,7 @@
     app/ -> show/ -> gfx/, audio/ -> state/ -> platform/
 
 Program files (app, show, gfx, audio, state) include only platform/ headers, GL/GLU, jpeglib.h
-and the C++ library: never SDL, FreeType, fontconfig, libsndfile, FFTW or an operating-system
+and the C++ library: never SDL, FreeType, fontconfig, libsndfile, FFTW, D-Bus (sd-bus, libdbus, GIO) or an operating-system
 header that the platform layer wraps. platform/ includes no program header.
 Usage: scripts/check_layers.py [project root]   (prints the arrows; status 1 on a violation)
 """
@@ -29,7 +29,7 @@ PROGRAM = {"app", "show", "gfx", "audio", "state"}
 FORBIDDEN_SYSTEM = re.compile(
     r"^(SDL2?/|SDL[_.]|ft2build\.h|freetype|fontconfig/|sndfile|fftw3|"
     r"unistd\.h|fcntl\.h|sys/|pthread\.h|dlfcn\.h|signal\.h|csignal|dirent\.h|malloc\.h|"
-    r"X11/|GL/glx|EGL/|alsa/|pulse/|termios\.h|poll\.h|spawn\.h)")
+    r"X11/|GL/glx|EGL/|alsa/|pulse/|termios\.h|poll\.h|spawn\.h|systemd/|dbus/|gio/|glib)")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 

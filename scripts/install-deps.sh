@@ -10,12 +10,14 @@ packages=(
   # program and platform layer
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libjpeg62-turbo-dev
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev
-  libsndfile1-dev libfftw3-dev
+  libsndfile1-dev libfftw3-dev libsystemd-dev
   fonts-dejavu-core fonts-dejavu-extra
   # the show on a virtual display, recorded (no display at hand), and the tests
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick sox ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   bc gdb psmisc valgrind
+  # the desktop's media controls on a private session bus, driven by real clients
+  dbus dbus-daemon libglib2.0-bin playerctl python3-dbusmock
   # keeping the cores busy while the end-to-end tests run, to show they hold under load
   stress-ng
   # fuzzing: clang with its libFuzzer and sanitizer runtimes
