@@ -7,9 +7,9 @@ holds (1 when it fails; 2 where a condition is not met yet and may still come).
       an e acute, stored in Windows-1252 as the playlist keeps titles), and DIR/extra.wav
   desktop_checks.py audio CAPTURE.raw SINCE FRAME BEFORE AFTER
       what life_checks.py's audio check says, for these tracks
-  desktop_checks.py level-ratio CAPTURE.raw FRAME
-      the RMS level of the second of sound from 0.3 s after FRAME over that of the second
-      before FRAME; 2 while the capture does not reach that far
+  desktop_checks.py level-ratio CAPTURE.raw BEFORE AFTER
+      the RMS level of the second of sound from 0.3 s after frame AFTER over that of the second
+      before frame BEFORE; 2 while the capture does not reach that far
 Tracks sweep through bands of their own as in life_checks.py, so the pitch tells the track and
 the place in it; their level is steady over any whole second.
 """
@@ -61,15 +61,15 @@ def make_tracks(folder):
     return True
 
 
-def level_ratio(capture_path, frame):
-    gap = int(0.3 * RATE)
-    if os.path.getsize(capture_path) // 8 < frame + gap + RATE:
+def level_ratio(capture_path, before_frame, after_frame):
+    start = after_frame + int(0.3 * RATE)
+    if os.path.getsize(capture_path) // 8 < start + RATE:
         print("not captured that far yet")
         return 2
-    samples = numpy.fromfile(capture_path, dtype="<f4", count=(frame + gap + RATE) * 2)
+    samples = numpy.fromfile(capture_path, dtype="<f4", count=(start + RATE) * 2)
     mono = samples.reshape(-1, 2).mean(axis=1).astype(numpy.float64)
-    before = numpy.sqrt(numpy.mean(mono[frame - RATE:frame] ** 2))
-    after = numpy.sqrt(numpy.mean(mono[frame + gap:frame + gap + RATE] ** 2))
+    before = numpy.sqrt(numpy.mean(mono[before_frame - RATE:before_frame] ** 2))
+    after = numpy.sqrt(numpy.mean(mono[start:start + RATE] ** 2))
     print(f"level {before:.4f} before, {after:.4f} after: ratio {after / before:.3f}")
     return 0
 
@@ -81,5 +81,5 @@ if __name__ == "__main__":
     elif command == "audio":
         sys.exit(life.audio(args[0], int(args[1]), int(args[2]), args[3], args[4]))
     elif command == "level-ratio":
-        sys.exit(level_ratio(args[0], int(args[1])))
+        sys.exit(level_ratio(args[0], int(args[1]), int(args[2])))
     sys.exit(f"unknown check {command}")

@@ -14,6 +14,9 @@
 #   5 % -> the media keys Next, Previous, Play/Pause and Stop -> OpenUri refusing an http URI
 #   with one line and playing a file:// one -> Quit: the exit roll, the program's end with
 #   status 0, its bus name gone.
+# Throughout, python3-dbusmock stands in for the desktop's screensaver service and records the
+# calls: the screensaver is held off ("Tamvisk", "Playing music") while music plays and the show
+# is on screen, and released on pause, stop, minimise and exit.
 # Usage: tests/e2e/desktop_control_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
 
@@ -28,8 +31,10 @@ fi
 work=$(mktemp -d)
 pid=""
 follower=""
+mock=""
 cleanup() {
     [ -n "$follower" ] && kill "$follower" 2>/dev/null
+    [ -n "$mock" ] && kill "$mock" 2>/dev/null
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -85,6 +90,28 @@ wait_for 60 wm_ready || fail "no window manager on $DISPLAY"
 
 cd "$work"
 checks tracks "$work" >/dev/null
+
+# The desktop's screensaver service, as SDL asks it to hold the screensaver off.
+/usr/bin/python3 -m dbusmock --session -l "$work/screensaver.log" org.freedesktop.ScreenSaver \
+    /org/freedesktop/ScreenSaver org.freedesktop.ScreenSaver >/dev/null 2>&1 &
+mock=$!
+mock_up() { gdbus introspect --session --dest org.freedesktop.ScreenSaver --object-path /org/freedesktop/ScreenSaver >/dev/null 2>&1; }
+wait_for 60 mock_up || fail "python3-dbusmock did not come up"
+for method in "Inhibit ss u ret=1" "UnInhibit u '' pass"; do
+    read -r name in out code <<<"$method"
+    [ "$out" = "''" ] && out=""
+    timeout 20 gdbus call --session --dest org.freedesktop.ScreenSaver --object-path /org/freedesktop/ScreenSaver \
+        --method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.ScreenSaver "$name" "$in" "$out" "$code" >/dev/null ||
+        fail "the screensaver mock refused $name"
+done
+# held INHIBITS UNINHIBITS: the screensaver service has been called so often.
+calls() { grep -c " $1 " "$work/screensaver.log" 2>/dev/null || true; }
+held_counts() { [ "$(calls Inhibit)" = "$1" ] && [ "$(calls UnInhibit)" = "$2" ]; }
+held() {
+    running
+    wait_for 60 held_counts "$1" "$2" ||
+        fail "screensaver calls: $(calls Inhibit) Inhibit, $(calls UnInhibit) UnInhibit, not $1 and $2: $(cat "$work/screensaver.log")"
+}
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$exe" >"$work/out.txt" 2>&1 &
 pid=$!
 accept_setup_dialog "$pid" || fail "the setup dialog"
@@ -127,12 +154,28 @@ wait_for 120 intro_over || fail "the first track's position stays at $(position)
 # ---- Status follows the keys pressed in the window --------------------------------------------
 show_window=$(xdotool search --all --pid "$pid" --name '^Tamvisk$' | head -1)
 xdotool windowactivate --sync "$show_window" 2>/dev/null || true
+held 1 0
+grep -q 'Inhibit "Tamvisk" "Playing music"' "$work/screensaver.log" ||
+    fail "the screensaver is held under another name: $(cat "$work/screensaver.log")"
+inhibits=1
 for step in c:Paused x:Playing v:Stopped x:Playing; do
     running
     xdotool key "${step%%:*}"
     status_is "${step#*:}"
+    if [ "${step#*:}" = Playing ]; then
+        inhibits=$((inhibits + 1))
+        held "$inhibits" $((inhibits - 1))
+    else
+        held "$inhibits" "$inhibits"
+    fi
 done
-ok "status follows C, X, V, X: Paused, Playing, Stopped, Playing"
+ok "status follows C, X, V, X: Paused, Playing, Stopped, Playing; the screensaver released and held again each time"
+xdotool windowminimize --sync "$show_window"
+held "$inhibits" "$inhibits"
+xdotool windowactivate --sync "$show_window" 2>/dev/null || true
+inhibits=$((inhibits + 1))
+held "$inhibits" $((inhibits - 1))
+ok "minimised: the screensaver released; restored: held again"
 
 # ---- Next, a track's own end, Previous --------------------------------------------------------
 playerctl --player=tamvisk --follow metadata title >"$work/follow.txt" 2>/dev/null &
@@ -180,7 +223,9 @@ ok "position advances with what is heard: $first, then $(player position)"
 volume_is 1.000000
 act "volume 0.5" player volume 0.5
 volume_is 0.500000
-measured() { running; checks level-ratio "$work/audio.raw" "$at" >"$work/level.txt"; }
+# Measured from before the command to once it is in effect: the volume is set as it is reported.
+changed_at=$(frame_now)
+measured() { running; checks level-ratio "$work/audio.raw" "$at" "$changed_at" >"$work/level.txt"; }
 wait_for 60 measured || fail "the capture does not reach past the volume change"
 ratio=$(awk '{ print $NF }' "$work/level.txt")
 [ "$(echo "$ratio > 0.47 && $ratio < 0.53" | bc)" = 1 ] || fail "volume 0.5: $(cat "$work/level.txt")"
@@ -230,6 +275,8 @@ status=0
 wait "$pid" || status=$?
 pid=""
 [ "$status" = 0 ] || fail "exit status $status after Quit"
+held_counts "$(calls Inhibit)" "$(calls Inhibit)" ||
+    fail "the screensaver is still held after the exit: $(cat "$work/screensaver.log")"
 gone() { ! playerctl --list-all 2>/dev/null | grep -qx tamvisk; }
 wait_for 30 gone || fail "the bus name outlives the program"
 unexpected=$(grep -v -e '^CRITICAL' -e 'OpenUri "http://example.com/a.wav" refused' "$work/out.txt" || true)
