@@ -33,6 +33,7 @@ void drain_messages() {
 }
 
 void BM_DesktopServing(benchmark::State& state) {
+    name_show_to_desktop();
     if (!make_bench_gl_context()) {
         state.SkipWithError("no show window or no pictures (needs DISPLAY, run from the project root)");
         return;

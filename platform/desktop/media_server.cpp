@@ -2,7 +2,8 @@
 // shows for the program (SDL's application, audio-stream and screensaver-inhibitor names).
 // Implements: name_application, publish_now_playing, close_media_server, serve_media_server
 // (called by PeekMessageA). See platform/desktop/desktop.h for the commands' way back.
-// Approximations: the server runs on the program's thread and only from the message pump, so a
+// Approximations: the media role reaches PulseAudio through PULSE_PROP (SDL 2.26 gives it to
+// PipeWire only). The server runs on the program's thread and only from the message pump, so a
 // method call waits for the next PeekMessageA (one frame at most); the bus is never waited on:
 // the name is asked for asynchronously, replies and signals are queued and written as the socket
 // takes them. After the first failure (no bus, name refused, bus gone) the run goes on without
@@ -21,6 +22,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -384,6 +386,10 @@ void name_application(const ApplicationNames& names) {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, names.display_name);
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, names.display_name);
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, names.media_role);
+    // SDL 2.26 gives the role to PipeWire only; PulseAudio's client library takes it from
+    // PULSE_PROP, onto the client and so onto its streams. A value the user set is kept.
+    const std::string role = std::string("media.role=") + names.media_role;
+    setenv("PULSE_PROP", role.c_str(), 0);
     SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, names.activity);
 }
 
