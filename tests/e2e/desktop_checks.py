@@ -23,9 +23,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import life_checks as life  # noqa: E402
 
 RATE = life.RATE
-# name, file, title, seconds, lowest frequency (Hz). The first track's first 10.3 % is the intro.
+# name, file, title, seconds, lowest frequency (Hz). The first track's first 10.3 % is the intro:
+# long enough (31 s) that a slow start still leaves time to try commands during it.
 TRACKS = [
-    ("T0", "t0_opening.wav", "Opening Tone", 90.0, 300.0),
+    ("T0", "t0_opening.wav", "Opening Tone", 300.0, 300.0),
     ("T1", "t1_cafe.wav", "Caf\u00e9 Tone", 6.0, 2100.0),
     ("T2", "t2_last.wav", "Last Tone", 6.0, 2600.0),
     ("T3", "extra.wav", "extra", 30.0, 3200.0),

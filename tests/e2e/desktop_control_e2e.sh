@@ -126,7 +126,7 @@ property() { call org.freedesktop.DBus.Properties.Get "$1" "$2"; }
 is "(<'Tamvisk'>,)" property org.mpris.MediaPlayer2 Identity
 is "(<'tamvisk'>,)" property org.mpris.MediaPlayer2 DesktopEntry
 is "file://$work/music/t0_opening.wav" player metadata xesam:url
-is 90000000 player metadata mpris:length
+is 300000000 player metadata mpris:length
 ok "Identity, DesktopEntry, title, URI and length: $(player metadata | tr -s ' ' | tr '\n' ';')"
 introspection=$(timeout 20 gdbus introspect --session --dest org.mpris.MediaPlayer2.tamvisk \
     --object-path /org/mpris/MediaPlayer2)
@@ -136,11 +136,11 @@ done
 ok "gdbus introspect shows both interfaces"
 
 # ---- The intro: what the keys do not do, the commands do not do ------------------------------
-# The first track's first 10.3 % (9.3 s) is the intro.
-if [ "$(position)" -lt 6 ]; then
+# The first track's first 10.3 % (30.9 s) is the intro.
+if [ "$(position)" -lt 25 ]; then
     act "Next during the intro" player next
     act "Pause during the intro" player pause
-    intro_over() { running; [ "$(position)" -ge 10 ]; }
+    intro_over() { running; [ "$(position)" -ge 32 ]; }
     wait_for 120 intro_over || fail "the first track's position stays at $(position) s"
     title_is "Opening Tone"
     status_is Playing
@@ -148,7 +148,7 @@ if [ "$(position)" -lt 6 ]; then
 else
     echo "note: the intro had ended by the time the player was listed; its filter is not tried"
 fi
-intro_over() { running; [ "$(position)" -ge 10 ]; }
+intro_over() { running; [ "$(position)" -ge 32 ]; }
 wait_for 120 intro_over || fail "the first track's position stays at $(position) s"
 
 # ---- Status follows the keys pressed in the window --------------------------------------------
@@ -270,7 +270,7 @@ ok "OpenUri refuses http:// with one line and plays a file:// URI as a one-track
 # ---- Quit -------------------------------------------------------------------------------------
 call org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit failed"
 ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_for 300 ended || fail "still running 300 s after Quit"
+wait_for 600 ended || fail "still running 600 s after Quit (675 frames of the exit roll)"
 status=0
 wait "$pid" || status=$?
 pid=""
