@@ -7,7 +7,7 @@
 #   playerctl lists the player; Identity, DesktopEntry, title (its e acute stored in
 #   Windows-1252, published as UTF-8), file URI and length as the playlist has them; gdbus
 #   introspect shows both interfaces -> during the intro Next and Pause change nothing -> status
-#   follows C, X, V, X pressed in the window -> next (heard), with `playerctl --follow` watching
+#   follows C, X, V, X pressed in the window -> minimised, then Raise -> next (heard), with `playerctl --follow` watching
 #   the title -> the track ending by itself, seen by --follow and heard -> previous, previous
 #   (heard) -> play-pause twice, stop, play (each heard) -> position advancing -> volume 0.5
 #   halving the heard level (measured), the + and keypad - keys and the wheel stepping it by
@@ -172,10 +172,12 @@ done
 ok "status follows C, X, V, X: Paused, Playing, Stopped, Playing; the screensaver released and held again each time"
 xdotool windowminimize --sync "$show_window"
 held "$inhibits" "$inhibits"
-xdotool windowactivate --sync "$show_window" 2>/dev/null || true
+call org.mpris.MediaPlayer2.Raise >/dev/null || fail "Raise failed"
+raised() { running; [ "$(xdotool getwindowfocus 2>/dev/null)" = "$show_window" ] && xwininfo -id "$show_window" | grep -q IsViewable; }
+wait_for 60 raised || fail "Raise left the show $(xwininfo -id "$show_window" | grep 'Map State'), focus on $(xdotool getwindowfocus)"
 inhibits=$((inhibits + 1))
 held "$inhibits" $((inhibits - 1))
-ok "minimised: the screensaver released; restored: held again"
+ok "minimised: the screensaver released; Raise: the show back with the focus, the screensaver held again"
 
 # ---- Next, a track's own end, Previous --------------------------------------------------------
 playerctl --player=tamvisk --follow metadata title >"$work/follow.txt" 2>/dev/null &
