@@ -101,7 +101,7 @@ leave() {
     [ "$status" = 0 ] || { problem "exit status $status after $1"; return 1; }
     echo "$case: ok: ended by $1 with status 0 in $((SECONDS - start)) s"
 }
-start_show() {
+start_case_show() {
     rm -f "$work/audio.raw"
     (cd "$work" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" exec "$exe") >"$work/out.txt" 2>&1 &
     pid=$!
@@ -116,14 +116,14 @@ for case in no_bus name_refused name_taken bus_killed; do
     case $case in
     no_bus)
         export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus-here"
-        start_show || continue
+        start_case_show || continue
         line="tamvisk: desktop: no session bus"
         wait_for 60 said "$line" || { problem "no line '$line'"; }
         goes_on && leave close
         ;;
     name_refused)
         start_bus '<deny own_prefix="org.mpris.MediaPlayer2.tamvisk"/>' || { problem "no bus"; continue; }
-        start_show || continue
+        start_case_show || continue
         line="tamvisk: desktop: the session bus refused the name org.mpris.MediaPlayer2.tamvisk"
         wait_for 60 said "$line" || { problem "no line '$line'"; }
         goes_on && leave TERM
@@ -135,7 +135,7 @@ for case in no_bus name_refused name_taken bus_killed; do
         holder=$!
         held() { playerctl --list-all 2>/dev/null | grep -qx tamvisk; }
         wait_for 60 held || { problem "the holder did not take the name"; continue; }
-        start_show || continue
+        start_case_show || continue
         listed() { playerctl --list-all 2>/dev/null | grep -qx "tamvisk.instance$pid"; }
         if wait_for 60 listed; then
             echo "$case: ok: playerctl lists $(playerctl --list-all | tr '\n' ' ')"
@@ -150,7 +150,7 @@ for case in no_bus name_refused name_taken bus_killed; do
         ;;
     bus_killed)
         start_bus "" || { problem "no bus"; continue; }
-        start_show || continue
+        start_case_show || continue
         listed() { playerctl --list-all 2>/dev/null | grep -qx tamvisk; }
         wait_for 60 listed || problem "not listed before the bus went"
         kill -9 "$bus_pid"; wait "$bus_pid" 2>/dev/null || true; bus_pid=""
