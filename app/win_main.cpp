@@ -13,6 +13,7 @@
 #include "app/setup_dialog.h"
 #include "state/show_state.h"
 #include "platform/report.h"
+#include "audio/now_playing.h"
 #include "audio/player.h"
 #include "audio/music_paths.h"
 #include "audio/playlist.h"
@@ -30,6 +31,7 @@ namespace {
 // the display mode. Nothing is then left for the libraries' exit handlers to tear down under a
 // live GL context. Safe to call whatever start-up reached, and more than once.
 void release_show() {
+    stop_publishing_now_playing();
     player::shut_down_player();
     BASS_Free();
     if (IsWindow(show.main_window)) delete_outline_font();
@@ -67,6 +69,7 @@ MSG run_main_loop() {
         }
         player::sample_progress();
         player::sample_spectrum();
+        publish_now_playing_state();
         frame_pacer.wait(100.0);
     }
 }
@@ -83,6 +86,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
         std::fputs(command.help ? usage_text : "tamvisk " TAMVISK_VERSION "\n", stdout);
         return 0;
     }
+    name_show_to_desktop();
     if (command.screen == ScreenChoice::ask) {
         show.setup_bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(setup_banner_bitmap_id));
         DialogBoxParamA(nullptr, MAKEINTRESOURCEA(setup_dialog_template_id), nullptr,

@@ -9,6 +9,9 @@
 // track, where nothing plays to an end, leaves the stream at 0 without opening anything again.
 #include "audio/player.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "state/show_state.h"
 #include "audio/playlist.h"
 #include "platform/sound/bass.h"
@@ -141,5 +144,15 @@ void shut_down_player() {
     BASS_Stop();
     BASS_StreamFree(show.stream);
 }
+
+bool playing() {
+    return BASS_ChannelIsActive(show.stream) == BASS_ACTIVE_PLAYING;
+}
+
+void change_volume(int steps) {
+    const double volume_steps = std::round(double(BASS_GetVolume()) * 20.0) + steps;
+    BASS_SetVolume(float(std::clamp(volume_steps, 0.0, 20.0) / 20.0));
+}
+
 
 }  // namespace player

@@ -56,6 +56,9 @@ LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_DROPFILES:
+    case WM_MOUSEWHEEL:
+    case WM_APPCOMMAND:
+    case WM_COPYDATA:
         return input_message_handler ? input_message_handler(window, message, wparam, lparam) : 0;
     default:
         return DefWindowProcA(window, message, wparam, lparam);

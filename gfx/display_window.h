@@ -39,8 +39,8 @@ extern PIXELFORMATDESCRIPTOR pixel_format_descriptor;  // as last passed to SetP
 HWND open_display_window(int width, int height, int bits, HINSTANCE instance, LPCSTR class_name,
                          LPCSTR title, bool windowed);
 LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-// Where main_window_proc hands WM_KEYDOWN, WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_RBUTTONDOWN:
-// the keyboard and mouse commands, installed by start-up before the window exists. While it is
+// Where main_window_proc hands WM_KEYDOWN, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONDOWN,
+// WM_MOUSEWHEEL, WM_APPCOMMAND and WM_COPYDATA: the keyboard, mouse and desktop commands, installed by start-up before the window exists. While it is
 // null those messages are taken and ignored.
 extern WNDPROC input_message_handler;
 void restore_desktop_mode();

@@ -10,7 +10,7 @@ packages=(
   # program and platform layer
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libjpeg62-turbo-dev
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev
-  libsndfile1-dev libfftw3-dev libtag1-dev
+  libsndfile1-dev libfftw3-dev libtag1-dev libsystemd-dev
   fonts-dejavu-core fonts-dejavu-extra
   # the fallback face for Chinese, Japanese and Korean titles (also covers Cyrillic and Greek):
   # WenQuanYi Micro Hei, the smallest Debian font that does (5 MB installed)
@@ -26,6 +26,8 @@ packages=(
   # dropping files on the window as a file manager does (XDND), and the installed program: its
   # validators, its man page and its Debian package (dpkg-shlibdeps)
   python3-xlib desktop-file-utils appstream man-db dpkg-dev
+  # the desktop's media controls on a private session bus, driven by real clients
+  dbus dbus-daemon libglib2.0-bin playerctl python3-dbusmock
   # keeping the cores busy while the end-to-end tests run, to show they hold under load
   stress-ng
   # fuzzing: clang with its libFuzzer and sanitizer runtimes, and llvm-symbolizer (package llvm),

@@ -65,6 +65,8 @@ constexpr int min_source_rate = 1000;             // Hz; no audio file is really
 constexpr int fft_size = 2048;
 constexpr int fft_bins = fft_size / 2;
 constexpr DWORD no_value = 0xFFFFFFFF;
+constexpr QWORD no_length = ~QWORD(0);
+constexpr QWORD bytes_per_channel_frame = 4;  // what BASS_POS_BYTE counts: 16-bit stereo
 // A pass that falls short of the length the file gives by more than this is a damaged file, not
 // the resampler's rounding.
 constexpr std::uint64_t tolerated_shortfall_frames = output_rate / 10;
@@ -119,6 +121,7 @@ struct SoundLayer {
     std::map<HSTREAM, std::shared_ptr<Stream>> streams;  // under lock
     bool running = false;                   // under lock: the output mixes
     bool quitting = false;                  // under lock: the process is ending
+    float volume = 1.0f;                    // under lock: scales the mix
 
     // Caller's thread only.
     bool open = false;                      // BASS_Init has opened an output
@@ -200,6 +203,8 @@ void mix_output(float* out, int frames) {
                 done += int(take);
             }
         }
+        if (L.volume != 1.0f)
+            for (std::size_t i = 0; i < std::size_t(frames) * output_channels; ++i) out[i] *= L.volume;
     }
     L.decoder_wake.notify_one();
 }
@@ -662,4 +667,48 @@ DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length) {
         magnitudes[k] = 4.0f * std::sqrt(L.fft_output[k][0] * L.fft_output[k][0] +
                                          L.fft_output[k][1] * L.fft_output[k][1]) / fft_size;
     return fft_bins * sizeof(float);
+}
+
+BOOL BASS_SetVolume(float volume) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    L.volume = std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f);
+    return TRUE;
+}
+
+float BASS_GetVolume() {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    return L.volume;
+}
+
+DWORD BASS_ChannelIsActive(HSTREAM handle) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    std::shared_ptr<Stream> found = find_stream(handle);
+    if (!found || !found->playing) return BASS_ACTIVE_STOPPED;
+    return L.running ? BASS_ACTIVE_PLAYING : BASS_ACTIVE_PAUSED;
+}
+
+QWORD BASS_ChannelGetLength(HSTREAM handle, DWORD mode) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    std::shared_ptr<Stream> found = find_stream(handle);
+    if (!found || mode != BASS_POS_BYTE || !found->length_recorded) return no_length;
+    return found->pass_frames * bytes_per_channel_frame;
+}
+
+QWORD BASS_ChannelGetPosition(HSTREAM handle, DWORD mode) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    std::shared_ptr<Stream> found = find_stream(handle);
+    if (!found || mode != BASS_POS_BYTE) return no_length;
+    return found->heard_in_pass * bytes_per_channel_frame;
+}
+
+double BASS_ChannelBytes2Seconds(HSTREAM handle, QWORD bytes) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    if (!find_stream(handle)) return -1.0;
+    return double(bytes) / double(bytes_per_channel_frame) / output_rate;
 }

@@ -6,7 +6,13 @@
 // Approximations:
 // - WM_PAINT is handed out, as on Windows, only when nothing else waits.
 // - TranslateMessage makes no WM_CHAR: nothing in the program reads characters.
-// - Keys without a virtual-key code here (media keys and the like) post nothing.
+// - Media keys (play/pause, stop, next, previous, volume up and down) post WM_APPCOMMAND to the
+//   window with the keyboard focus at once, rather than a WM_KEYDOWN that DefWindowProcA would
+//   turn into one. SDL tells the play/pause key apart from no separate Play or Pause key.
+// - WM_MOUSEWHEEL carries the pointer in surface pixels, not screen pixels.
+// - Other keys without a virtual-key code here post nothing.
+// - PeekMessageA also serves the desktop's media server (platform/desktop), whose commands come
+//   back as posted or sent messages.
 // - SDL takes the keyboard focus for its window a little after the X server has given it, and
 //   keys typed in between come with no window. Such keys and clicks go to the program's one
 //   top-level window (see input_window).
@@ -72,6 +78,9 @@ static UINT virtual_key(const SDL_Keysym& key) {
     case SDLK_KP_MINUS: return VK_SUBTRACT;
     case SDLK_KP_PERIOD: return VK_DECIMAL;
     case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_EQUALS:
+    case SDLK_PLUS: return VK_OEM_PLUS;
+    case SDLK_MINUS: return VK_OEM_MINUS;
     default: return 0;
     }
 }
@@ -91,10 +100,31 @@ static HWND input_window(Uint32 sdl_id) {
     return nullptr;
 }
 
+// The application command of a media key; 0 for any other key.
+static int media_key_command(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_AUDIOPLAY: return APPCOMMAND_MEDIA_PLAY_PAUSE;
+    case SDLK_AUDIOSTOP: return APPCOMMAND_MEDIA_STOP;
+    case SDLK_AUDIONEXT: return APPCOMMAND_MEDIA_NEXTTRACK;
+    case SDLK_AUDIOPREV: return APPCOMMAND_MEDIA_PREVIOUSTRACK;
+    case SDLK_VOLUMEUP: return APPCOMMAND_VOLUME_UP;
+    case SDLK_VOLUMEDOWN: return APPCOMMAND_VOLUME_DOWN;
+    case SDLK_AUDIOMUTE: return APPCOMMAND_VOLUME_MUTE;
+    default: return 0;
+    }
+}
+
 static void post_key(const SDL_KeyboardEvent& key) {
     HWND window = input_window(key.windowID);
+    if (!window) return;
+    if (const int command = media_key_command(key.keysym.sym)) {
+        if (key.type == SDL_KEYDOWN)
+            post_message(window, WM_APPCOMMAND, reinterpret_cast<WPARAM>(window),
+                         MAKELPARAM(0, command | FAPPCOMMAND_KEY));
+        return;
+    }
     const UINT vk = virtual_key(key.keysym);
-    if (!window || vk == 0) return;
+    if (vk == 0) return;
     const bool alt = (key.keysym.mod & KMOD_ALT) || vk == VK_MENU;
     const bool down = key.type == SDL_KEYDOWN;
     UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
@@ -122,6 +152,17 @@ static LPARAM surface_position(HWND window, int x, int y) {
 
 static WPARAM button_state(Uint32 buttons) {
     return ((buttons & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0) | ((buttons & SDL_BUTTON_RMASK) ? MK_RBUTTON : 0);
+}
+
+// One notch is WHEEL_DELTA, away from the user positive, whichever way the desktop scrolls.
+static void post_wheel(const SDL_MouseWheelEvent& wheel) {
+    HWND window = window_from_sdl_id(wheel.windowID);
+    if (!window || wheel.y == 0) return;
+    const int notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+    const WPARAM delta = static_cast<WORD>(static_cast<short>(notches * WHEEL_DELTA));
+    const LPARAM position = (win32.last_pointer.x & 0xFFFF) | ((win32.last_pointer.y & 0xFFFF) << 16);
+    post_message(window, WM_MOUSEWHEEL, (delta << 16) | button_state(SDL_GetMouseState(nullptr, nullptr)),
+                 position);
 }
 
 static void post_button(const SDL_MouseButtonEvent& button) {
@@ -226,6 +267,7 @@ void pump_sdl_events() {
         case SDL_DROPFILE:
         case SDL_DROPTEXT:
         case SDL_DROPCOMPLETE: take_drop_event(event.drop); break;
+        case SDL_MOUSEWHEEL: post_wheel(event.wheel); break;
         case SDL_WINDOWEVENT: {
             HWND window = window_from_sdl_id(event.window.windowID);
             if (!window) break;
@@ -261,6 +303,7 @@ static bool message_matches(const MSG& m, HWND window, UINT filter_min, UINT fil
 
 BOOL PeekMessageA(MSG* message, HWND window, UINT filter_min, UINT filter_max, UINT remove) {
     pump_sdl_events();
+    serve_media_server();
     for (auto it = win32.queue.begin(); it != win32.queue.end(); ++it) {
         if (!message_matches(*it, window, filter_min, filter_max)) continue;
         *message = *it;

@@ -1,7 +1,9 @@
 // System services and the start of the window system, over SDL2.
 // Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM/SIGHUP with an
 // inherited ignored SIGHUP left ignored, exit handler), GetTickCount, MessageBoxA,
-// GetCurrentProcess, SetProcessWorkingSetSize.
+// GetCurrentProcess, SetProcessWorkingSetSize, SetThreadExecutionState (held display: SDL's
+// screensaver inhibition, which asks the desktop's screensaver service on the session bus,
+// naming the activity, and suspends X's own screensaver).
 // Approximations: without SDL_VIDEODRIVER only the desktops that DISPLAY and WAYLAND_DISPLAY
 // name are tried, never SDL's off-screen fallback. A signal does not end the process at once; it
 // becomes WM_CLOSE to every window (see messages.cpp), so the program ends its normal way. At every exit, however it comes,
@@ -51,6 +53,9 @@ bool start_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The screensaver is held off only when the program asks (SetThreadExecutionState), not by
+    // SDL for as long as a window is open.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Unless told which video driver to use, SDL falls back to drawing off screen when no desktop
     // is reachable, where no window would ever be seen and nothing could end the program. So
     // only the desktops that are named are tried, and without one there is no display.
@@ -112,4 +117,21 @@ BOOL SetProcessWorkingSetSize(HANDLE process, SIZE_T minimum, SIZE_T maximum) {
         return FALSE;
     malloc_trim(0);
     return TRUE;
+}
+
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags) {
+    static EXECUTION_STATE held = ES_CONTINUOUS;
+    const EXECUTION_STATE before = held;
+    // Without ES_CONTINUOUS Windows only resets its idle timers once; there is nothing to hold.
+    if (!(flags & ES_CONTINUOUS)) return before;
+    const bool hold = (flags & ES_DISPLAY_REQUIRED) != 0;
+    const bool holding = (held & ES_DISPLAY_REQUIRED) != 0;
+    if (hold != holding && win32.video_started) {
+        if (hold)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
+    held = flags;
+    return before;
 }

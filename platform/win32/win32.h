@@ -151,6 +151,41 @@ static_assert(sizeof(DEVMODEA) == 148, "DEVMODEA keeps its 148-byte layout");
 #define WM_LBUTTONUP 0x0202
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
+#define WM_MOUSEWHEEL 0x020A
+#define WM_COPYDATA 0x004A
+#define WM_APPCOMMAND 0x0319
+
+// WM_MOUSEWHEEL: the wheel's turn in the high word of wParam, one notch = WHEEL_DELTA, away from
+// the user positive.
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(w) (static_cast<short>(static_cast<WORD>((w) >> 16)))
+
+// WM_APPCOMMAND: the command in the high word of lParam, below the device bits.
+#define APPCOMMAND_VOLUME_MUTE 8
+#define APPCOMMAND_VOLUME_DOWN 9
+#define APPCOMMAND_VOLUME_UP 10
+#define APPCOMMAND_MEDIA_NEXTTRACK 11
+#define APPCOMMAND_MEDIA_PREVIOUSTRACK 12
+#define APPCOMMAND_MEDIA_STOP 13
+#define APPCOMMAND_MEDIA_PLAY_PAUSE 14
+#define APPCOMMAND_CLOSE 31
+#define APPCOMMAND_MEDIA_PLAY 46
+#define APPCOMMAND_MEDIA_PAUSE 47
+#define FAPPCOMMAND_KEY 0
+#define FAPPCOMMAND_MOUSE 0x8000
+#define FAPPCOMMAND_OEM 0x1000
+#define FAPPCOMMAND_MASK 0xF000
+#define MAKELPARAM(low, high) \
+    (static_cast<LPARAM>(static_cast<DWORD>((static_cast<WORD>(low)) | (static_cast<DWORD>(static_cast<WORD>(high)) << 16))))
+#define GET_APPCOMMAND_LPARAM(l) \
+    (static_cast<short>(static_cast<WORD>((static_cast<DWORD>(l) >> 16)) & ~FAPPCOMMAND_MASK))
+
+// WM_COPYDATA: a block of bytes handed to a window by SendMessageA (lParam points to this record).
+struct COPYDATASTRUCT {
+    std::uintptr_t dwData;  // what the bytes are, by the sender's and receiver's agreement
+    DWORD cbData;           // their length
+    void* lpData;
+};
 
 // WM_SIZE kinds
 #define SIZE_RESTORED 0
@@ -190,6 +225,8 @@ static_assert(sizeof(DEVMODEA) == 148, "DEVMODEA keeps its 148-byte layout");
 #define VK_DIVIDE 0x6F
 #define VK_F1 0x70
 #define VK_F4 0x73
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_MINUS 0xBD
 
 // Class styles
 #define CS_VREDRAW 0x0001
@@ -305,6 +342,15 @@ HANDLE GetCurrentProcess();
 // do without (the allocator's free memory). Other sizes are not supported: FALSE.
 BOOL SetProcessWorkingSetSize(HANDLE process, SIZE_T minimum, SIZE_T maximum);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// Keeping the display on. ES_CONTINUOUS | ES_DISPLAY_REQUIRED holds the screensaver and the
+// display's power saving off until ES_CONTINUOUS alone releases them. Returns the state before
+// the call. The activity the desktop shows for the hold is named by name_application
+// (platform/desktop/desktop.h).
+typedef DWORD EXECUTION_STATE;
+#define ES_SYSTEM_REQUIRED 0x00000001u
+#define ES_DISPLAY_REQUIRED 0x00000002u
+#define ES_CONTINUOUS 0x80000000u
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags);
 
 // Resources compiled into the executable (platform/win32/resources.cpp). Every resource is found
 // by its number; the type is not checked. Nothing is ever loaded or freed: LoadResource and

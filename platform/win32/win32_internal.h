@@ -161,6 +161,9 @@ void apply_cursor_visibility();
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Turns every waiting SDL event into posted messages.
 void pump_sdl_events();
+// Takes what waits on the session bus for the desktop's media server, without waiting itself
+// (platform/desktop/media_server.cpp).
+void serve_media_server();
 
 
 // One of SDL's drop events (begin, file, complete) taken in by the message pump: the files of a
