@@ -310,7 +310,8 @@ TEST_F(Input, QuitLeavesAsEscWould) {
     EXPECT_FALSE(IsWindow(window)) << "during the roll: the end at once";
     ASSERT_TRUE(quit_posted(&code));
 
-    window = open_display_window(800, 600, 32, nullptr, "klasa_okna", "Tamvisk", true);
+    window = open_display_window(picture_width, picture_height, picture_bits_per_pixel, nullptr,
+                                 window_class_name, "Tamvisk", true);
     show = ShowState{};
     show.main_window = window;
     send(WM_APPCOMMAND, WPARAM(window), quit);

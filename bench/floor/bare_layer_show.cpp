@@ -45,10 +45,11 @@ int main() {
     WNDCLASSA window_class = {};
     window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     window_class.lpfnWndProc = main_window_proc;
-    window_class.lpszClassName = "klasa_okna";
+    window_class.lpszClassName = window_class_name;
     RegisterClassA(&window_class);
-    show.main_window = open_display_window(800, 600, 32, &executable_module, "klasa_okna",
-                                           "Tamvisk floor", false);
+    show.main_window = open_display_window(picture_width, picture_height, picture_bits_per_pixel,
+                                           &executable_module, window_class_name, "Tamvisk floor",
+                                           false);
     if (!show.main_window) return 1;
     load_embedded_textures();
     ShowWindow(show.main_window, SW_SHOW);
