@@ -5,18 +5,21 @@
 #
 #   set -euo pipefail
 #   . "$(dirname "$(realpath "$0")")/lib.sh"      # sets `root`, the project's folder
-#   exe=$(realpath "$1")
-#   on_private_desktop --size 800x600              # options of scripts/with-desktop.sh
-#   make_work                                      # `work`, `pid`, clean-up at exit, fail()
+#   begin_e2e "$1" --size 800x600                  # `exe`, a private desktop, `work`, clean-up
 #   start_show env SDL_AUDIODRIVER=dummy "$exe"    # runs it, accepts its setup dialog
+#   wait_for 240 in_phase main || fail "the main scene never came"
+#
+# begin_e2e is on_private_desktop and make_work in one; a script that makes its desktops itself
+# (several sizes, say) sets `exe` and calls make_work alone.
 #
 # What a script may set or define around these:
-# - `fail MESSAGE` (defined here) says "FAIL: MESSAGE" on standard error, then what the script's
-#   `on_failure` says (define it to keep screenshots or print more), then the program's output
+# - `fail MESSAGE` (defined here) says "FAIL: MESSAGE" on standard error, copies the screenshots
+#   ($work/*.png) to the folder TAMVISK_KEEP_SHOTS names if it is set, then says what the
+#   script's `on_failure` says (define it to keep more or print more), then the program's output
 #   (the file `out`, $work/out.txt unless start_show was told otherwise), and exits with 1. A
 #   script that wants another wording defines its own `fail`.
-# - `on_clean_up`, if the script defines it, runs at exit before the program is killed and the
-#   work folder removed (release held keys, copy reports out).
+# - `on_clean_up`, if the script defines it, runs at exit once the program has been killed and
+#   before the work folder is removed (release held keys, copy reports out).
 # - `helpers`: process ids of background helpers (pointer sweeps, samplers); the clean-up kills
 #   them.
 # - `pid`: the running program, killed (-9) at exit unless it has been waited for and cleared.
@@ -32,6 +35,15 @@ on_private_desktop() {
     fi
 }
 
+# begin_e2e EXE [OPTIONS...]: `exe` (EXE's full path), then on_private_desktop OPTIONS and
+# make_work.
+begin_e2e() {
+    exe=$(realpath "$1")
+    shift
+    on_private_desktop "$@"
+    make_work
+}
+
 # make_work: a fresh work folder in `work`, removed at exit with everything the script started.
 make_work() {
     work=$(mktemp -d)
@@ -44,14 +56,15 @@ make_work() {
 clean_up() {
     local helper
     for helper in ${helpers[@]+"${helpers[@]}"}; do kill "$helper" 2>/dev/null || true; done
-    if declare -F on_clean_up >/dev/null; then on_clean_up || true; fi
     [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
+    if declare -F on_clean_up >/dev/null; then on_clean_up || true; fi
     rm -rf "$work"
 }
 
 # (Defined only where the sourcing script has not defined its own before.)
 declare -F fail >/dev/null || fail() {
     echo "FAIL: $*" >&2
+    [ -z "${TAMVISK_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/ 2>/dev/null || true
     if declare -F on_failure >/dev/null; then on_failure >&2 || true; fi
     [ -f "${out:-}" ] && cat "$out" >&2
     exit 1
@@ -225,9 +238,16 @@ check_fatal_start() {
         slowest=$(echo "if ($ended_after > $slowest) $ended_after else $slowest" | bc)
         return 0
     fi
+    count_failed_try "$label" "$problem"
+}
+
+# count_failed_try LABEL PROBLEM: for scripts that try a thing many times and fail at the end
+# if any try failed: counts the try in `failures`, says why with the program's output, and
+# kills the program if it still runs.
+count_failed_try() {
     failures=$((failures + 1))
-    echo "$label: FAIL: $problem" >&2
-    cat "$work/out.txt" >&2
+    echo "$1: FAIL: $2" >&2
+    cat "$out" >&2
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null || true
     pid=""
