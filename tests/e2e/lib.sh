@@ -56,12 +56,12 @@ make_work() {
 clean_up() {
     local helper
     for helper in ${helpers[@]+"${helpers[@]}"}; do kill "$helper" 2>/dev/null || true; done
-    [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
+    [ -z "${pid:-}" ] || kill -9 "$pid" 2>/dev/null || true
     if declare -F on_clean_up >/dev/null; then on_clean_up || true; fi
     rm -rf "$work"
 }
 
-# (Defined only where the sourcing script has not defined its own before.)
+# (Defined only where the sourcing script has not defined its own before sourcing this file.)
 declare -F fail >/dev/null || fail() {
     echo "FAIL: $*" >&2
     [ -z "${TAMVISK_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/ 2>/dev/null || true
@@ -94,8 +94,8 @@ start_show() {
     (cd "$folder" && exec "$@") >"$out" 2>&1 &
     pid=$!
     [ -n "$accept" ] || return 0
-    dialog_up() { ended && fail "the program ended before its setup dialog came"; [ -n "$(setup_dialog_of "$pid")" ]; }
-    wait_for "$dialog_within" dialog_up || fail "no setup dialog in $dialog_within s"
+    setup_dialog_up() { ended && fail "the program ended before its setup dialog came"; [ -n "$(setup_dialog_of "$pid")" ]; }
+    wait_for "$dialog_within" setup_dialog_up || fail "no setup dialog in $dialog_within s"
     accept_setup_dialog "$pid" || fail "the setup dialog was not accepted"
 }
 
@@ -118,9 +118,13 @@ show_window_of() { xdotool search --all --pid "$1" --name '^Tamvisk$' 2>/dev/nul
 # focus_show: the keyboard focus on the running program's show window, asked for as a user
 # would (a click on it) when the window manager does not give it; fails after a minute and a half.
 focus_show() {
-    show_focused() { local show; show=$(show_window_of "$pid"); [ -n "$show" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$show" ]; }
-    wait_for 60 show_focused || { timeout 10 xdotool windowactivate --sync "$(show_window_of "$pid")" 2>/dev/null || true; }
-    wait_for 30 show_focused || fail "the show's window does not have the keyboard focus"
+    show_window_focused() {
+        local show
+        show=$(show_window_of "$pid")
+        [ -n "$show" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$show" ]
+    }
+    wait_for 60 show_window_focused || { timeout 10 xdotool windowactivate --sync "$(show_window_of "$pid")" 2>/dev/null || true; }
+    wait_for 30 show_window_focused || fail "the show's window does not have the keyboard focus"
 }
 
 # phase_shown PNG: what a screenshot shows of the show: intro, white, main, ... (classify_frame.py).

@@ -44,7 +44,6 @@ screen_shows_picture() {
     esac
 }
 
-
 # Starts the show, checks that it covers the screen and presents, then ends it with $1:
 # "close" (the window manager's close request) or a signal name.
 run_show() {
