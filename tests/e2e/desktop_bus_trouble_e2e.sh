@@ -14,32 +14,19 @@
 # Usage: tests/e2e/desktop_bus_trouble_e2e.sh path/to/tamvisk
 set -euo pipefail
 
-exe=$(realpath "$1")
-script=$(realpath "$0")
-root=$(cd "$(dirname "$script")/../.." && pwd)
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$script" "$exe"
-fi
-
-work=$(mktemp -d)
-pid=""
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --size 800x600
 bus_pid=""
 holder=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+on_clean_up() {
     [ -n "$holder" ] && kill "$holder" 2>/dev/null
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-    rm -rf "$work"
 }
-trap cleanup EXIT
 failures=0
 case=""
 problem() { echo "$case: FAIL: $*" >&2; [ -f "$work/out.txt" ] && grep -v '^CRITICAL' "$work/out.txt" >&2; failures=$((failures + 1)); }
 
-. "$root/tests/e2e/lib.sh"
-
-wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
-wait_for 60 wm_ready || { echo "FAIL: no window manager on $DISPLAY" >&2; exit 1; }
+wait_for_window_manager
 
 mkdir -p "$work/music"
 sox -n -r 22050 -c 1 "$work/music/tone.wav" synth 60 sine 440 vol 0.3
@@ -86,7 +73,6 @@ goes_on() {
     }
     wait_for 60 moved || { problem "the picture stands still after the line"; return 1; }
 }
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 # leave WAY: the way out, then status 0 within 30 s.
 leave() {
     local status=0 start=$SECONDS
@@ -103,11 +89,10 @@ leave() {
 }
 start_case_show() {
     rm -f "$work/audio.raw"
-    (cd "$work" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" exec "$exe") >"$work/out.txt" 2>&1 &
-    pid=$!
+    start_show --in "$work" --leave-dialog env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$exe"
     accept_setup_dialog "$pid" || { problem "the setup dialog"; return 1; }
     local show=""
-    show_up() { show=$(xdotool search --all --pid "$pid" --name '^Tamvisk$' 2>/dev/null | head -1); [ -n "$show" ]; }
+    show_up() { show=$(show_window_of "$pid"); [ -n "$show" ]; }
     wait_for 60 show_up || { problem "no show window"; return 1; }
     timeout 10 xdotool windowactivate --sync "$show" 2>/dev/null || true
 }

@@ -44,6 +44,16 @@ begin_e2e() {
     make_work
 }
 
+# frame_counter_library: `counter_library`, the frame counter to preload into the program
+# (tests/e2e/support/frame_counter.c): the one TAMVISK_FRAME_COUNTER_LIBRARY names (ctest names
+# it), else the one built beside `exe`. Exported, so that the run on a private desktop finds the
+# same one; ends the script with FAIL if there is none.
+frame_counter_library() {
+    counter_library=${TAMVISK_FRAME_COUNTER_LIBRARY:-$(dirname "$exe")/libtamvisk_frame_counter.so}
+    [ -f "$counter_library" ] || { echo "FAIL: no frame counter library at $counter_library" >&2; exit 1; }
+    export TAMVISK_FRAME_COUNTER_LIBRARY=$counter_library
+}
+
 # make_work: a fresh work folder in `work`, removed at exit with everything the script started.
 make_work() {
     work=$(mktemp -d)

@@ -13,24 +13,9 @@
 # Usage: tests/e2e/music_paths_e2e.sh path/to/tamvisk
 set -euo pipefail
 
-exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --size 1024x768
 dump="$(dirname "$exe")/playlist_dump"
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 1024x768 bash "$(realpath "$0")" "$exe"
-fi
-. "$root/tests/e2e/lib.sh"
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/ 2>/dev/null
-    [ -f "$work/out.txt" ] && cat "$work/out.txt" >&2
-    exit 1
-}
 running() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
 said() { grep -qF -- "$1" "$work/out.txt"; }
 
@@ -72,13 +57,12 @@ echo "ok: titles from tags, file names, #EXTINF and the .pls"
 
 # ---- Life 1 ----------------------------------------------------------------------------------
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
-(cd "$work/music" && exec "$exe" --windowed "${paths[@]}") >"$work/out.txt" 2>&1 &
-pid=$!
+start_show --in "$work/music" --leave-dialog "$exe" --windowed "${paths[@]}"
 show_id=""
 show_mapped() {
     running
     [ -z "$(setup_dialog_of "$pid")" ] || fail "a setup dialog despite --windowed"
-    show_id=$(xdotool search --all --pid "$pid" --name '^Tamvisk$' 2>/dev/null | head -1 || true)
+    show_id=$(show_window_of "$pid")
     [ -n "$show_id" ] && xwininfo -id "$show_id" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 wait_for 120 show_mapped || fail "the show's window never came"
@@ -126,14 +110,12 @@ import -window root "$work/dropped.png" 2>/dev/null || true
 [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work/dropped.png" "$TAMVISK_KEEP_SHOTS"/
 echo "ok: a drop of two files plays them at once, in their order: $(cat "$work/heard.txt")"
 wmctrl -i -c "$show_id"
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 wait_for 60 ended || fail "the program did not end after its window was closed"
 pid=""
 
 # ---- Life 2: nothing playable; the setup dialog still asks ------------------------------------
 export SDL_AUDIODRIVER=dummy
-(cd "$work" && exec "$exe" drop/notes.txt nowhere) >"$work/out.txt" 2>&1 &
-pid=$!
+start_show --in "$work" --leave-dialog "$exe" drop/notes.txt nowhere
 accept_setup_dialog "$pid" || fail "no setup dialog for PATHs without an option"
 box_says() { said "Tamvisk has no music to play: nothing playable was found in drop/notes.txt and nowhere."; }
 wait_for 60 box_says || fail "no message naming the paths"

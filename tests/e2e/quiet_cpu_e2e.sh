@@ -14,27 +14,11 @@
 # Usage: tests/e2e/quiet_cpu_e2e.sh path/to/tamvisk
 set -euo pipefail
 
+. "$(dirname "$(realpath "$0")")/lib.sh"
 exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
-counter_library=${TAMVISK_FRAME_COUNTER_LIBRARY:-$(dirname "$exe")/libtamvisk_frame_counter.so}
-[ -f "$counter_library" ] || { echo "FAIL: no frame counter library at $counter_library" >&2; exit 1; }
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 TAMVISK_FRAME_COUNTER_LIBRARY=$counter_library \
-        exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$(realpath "$0")" "$exe"
-fi
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/ 2>/dev/null
-    grep -v '^CRITICAL' "$work/out.txt" >&2 || true
-    exit 1
-}
-
-. "$root/tests/e2e/lib.sh"
+frame_counter_library
+on_private_desktop --size 800x600
+make_work
 
 # Two tones the output can tell apart, as the playlist of a folder of its own.
 mkdir -p "$work/show/music"
@@ -56,12 +40,7 @@ process_cpu_ns() { awk -v t="$tick" '{ sub(/.*\) /, ""); printf "%.0f\n", ($12 +
 # wall ns, frames, CPU inside frames ns, process CPU ns
 snapshot() { echo "$(date +%s%N) $(frames) $(number "$work/frame_cpu.txt") $(process_cpu_ns)"; }
 running() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
-show_id() { xdotool search --all --pid "$pid" --name '^Tamvisk$' 2>/dev/null | head -1 || true; }
-shows_main_scene() {
-    running
-    import -window root "$work/shot.png" 2>/dev/null || return 1
-    [ "$(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/shot.png" "$root/resources")" = main ]
-}
+shows_main_scene() { running; in_phase main; }
 iconic() { [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsUnMapped'; }
 # The tone heard in the last half second of the captured output (44100 Hz stereo float32).
 tone_heard() {
@@ -80,17 +59,12 @@ print("low" if abs(peak - 440) < 20 else "high" if abs(peak - 660) < 20 else "no
 PY
 }
 
-wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
-wait_for 60 wm_ready || fail "no window manager on $DISPLAY"
+wait_for_window_manager
 
-cd "$work/show"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" LD_PRELOAD="$counter_library" \
-    TAMVISK_FRAME_COUNTER="$work/frames.txt" TAMVISK_FRAME_CPU="$work/frame_cpu.txt" \
-    "$exe" >"$work/out.txt" 2>&1 &
-pid=$!
-accept_setup_dialog "$pid" || fail "the setup dialog was not accepted"
+start_show --in "$work/show" env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" LD_PRELOAD="$counter_library" \
+    TAMVISK_FRAME_COUNTER="$work/frames.txt" TAMVISK_FRAME_CPU="$work/frame_cpu.txt" "$exe"
 wait_for 180 shows_main_scene || fail "the main scene never showed"
-id=$(show_id)
+id=$(show_window_of "$pid")
 
 # ---- 20 s of the main scene -------------------------------------------------------------------
 xdotool mousemove 400 300
@@ -148,11 +122,7 @@ done
 echo "ok: restored after $restores restores, frames again ($(($(frames) - before)) since), the main scene"
 
 kill -TERM "$pid"
-wait_for 60 eval '! kill -0 "$pid" 2>/dev/null' || fail "no end after SIGTERM"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" = 0 ] || fail "exit status $status"
+expect_end 60 0 "SIGTERM"
 echo "ok: status 0"
 [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/
 exit 0
