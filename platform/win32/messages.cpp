@@ -280,10 +280,18 @@ void pump_sdl_events() {
                 focus_window = window;
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST: focus_window = window; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                // A Wayland compositor applies a window's new state (out of full screen, on the
+                // way to being minimised) only when the window next shows a frame, and a
+                // minimised program shows none: the layer shows one for it.
+                if (on_wayland() && window->placement == Placement::minimized &&
+                    (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_OPENGL))
+                    SDL_GL_SwapWindow(window->sdl);
+                changed.push_back(window);
+                break;
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_MAXIMIZED:
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: changed.push_back(window); break;
+            case SDL_WINDOWEVENT_RESTORED: changed.push_back(window); break;
             default: break;
             }
             break;

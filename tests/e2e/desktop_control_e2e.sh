@@ -20,37 +20,17 @@
 # Usage: tests/e2e/desktop_control_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
 
-exe=$(realpath "$1")
-script=$(realpath "$0")
-root=$(cd "$(dirname "$script")/../.." && pwd)
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec dbus-run-session -- "$root/scripts/with-desktop.sh" --size 800x600 \
-        bash "$script" "$exe"
-fi
-
-work=$(mktemp -d)
-pid=""
-follower=""
-mock=""
-cleanup() {
-    [ -n "$follower" ] && kill "$follower" 2>/dev/null
-    [ -n "$mock" ] && kill "$mock" 2>/dev/null
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$(realpath "$0")")/lib.sh"
+# A session bus of its own (dbus-run-session) around the private desktop.
+[ -n "${TAMVISK_ON_BUS:-}" ] || TAMVISK_ON_BUS=1 exec dbus-run-session -- bash "$(realpath "$0")" "$1"
+begin_e2e "$1" --size 800x600
 checks() { /usr/bin/python3 "$root/tests/e2e/desktop_checks.py" "$@"; }
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/out.txt" ] && grep -v '^CRITICAL' "$work/out.txt" >&2
-    [ -f "$work/audio.raw" ] && { echo "heard:" >&2; /usr/bin/python3 -c "
+on_failure() {
+    [ -f "$work/audio.raw" ] && { echo "heard:"; /usr/bin/python3 -c "
 import sys; sys.path.insert(0, '$root/tests/e2e'); import desktop_checks, life_checks
-life_checks.timeline('$work/audio.raw')" >&2 || true; }
-    exit 1
+life_checks.timeline('$work/audio.raw')" || true; }
 }
 ok() { echo "ok ($SECONDS s): $*"; }
-
-. "$root/tests/e2e/lib.sh"
 
 player() { timeout 20 playerctl --player=tamvisk "$@" 2>/dev/null; }
 call() {
@@ -85,8 +65,7 @@ heard() {
 act() { local what=$1; shift; running; at=$(frame_now); "$@" >/dev/null || fail "$what: '$*' failed"; }
 position() { player position | cut -d. -f1; }
 
-wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
-wait_for 60 wm_ready || fail "no window manager on $DISPLAY"
+wait_for_window_manager
 
 cd "$work"
 checks tracks "$work" >/dev/null
@@ -95,6 +74,7 @@ checks tracks "$work" >/dev/null
 /usr/bin/python3 -m dbusmock --session -l "$work/screensaver.log" org.freedesktop.ScreenSaver \
     /org/freedesktop/ScreenSaver org.freedesktop.ScreenSaver >/dev/null 2>&1 &
 mock=$!
+helpers+=($mock)
 mock_up() { gdbus introspect --session --dest org.freedesktop.ScreenSaver --object-path /org/freedesktop/ScreenSaver >/dev/null 2>&1; }
 wait_for 60 mock_up || fail "python3-dbusmock did not come up"
 for method in "Inhibit ss u ret=1" "UnInhibit u '' pass"; do
@@ -112,9 +92,7 @@ held() {
     wait_for 60 held_counts "$1" "$2" ||
         fail "screensaver calls: $(calls Inhibit) Inhibit, $(calls UnInhibit) UnInhibit, not $1 and $2: $(cat "$work/screensaver.log")"
 }
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$exe" >"$work/out.txt" 2>&1 &
-pid=$!
-accept_setup_dialog "$pid" || fail "the setup dialog"
+start_show env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$exe"
 
 # ---- What the desktop sees -------------------------------------------------------------------
 listed() { running; playerctl --list-all 2>/dev/null | grep -qx tamvisk; }
@@ -152,7 +130,7 @@ intro_over() { running; [ "$(position)" -ge 32 ]; }
 wait_for 120 intro_over || fail "the first track's position stays at $(position) s"
 
 # ---- Status follows the keys pressed in the window --------------------------------------------
-show_window=$(xdotool search --all --pid "$pid" --name '^Tamvisk$' | head -1)
+show_window=$(show_window_of "$pid")
 xdotool windowactivate --sync "$show_window" 2>/dev/null || true
 held 1 0
 grep -q 'Inhibit "Tamvisk" "Playing music"' "$work/screensaver.log" ||
@@ -182,6 +160,7 @@ ok "minimised: the screensaver released; Raise: the show back with the focus, th
 # ---- Next, a track's own end, Previous --------------------------------------------------------
 playerctl --player=tamvisk --follow metadata title >"$work/follow.txt" 2>/dev/null &
 follower=$!
+helpers+=($follower)
 followed() { grep -qx "$1" "$work/follow.txt"; }
 wait_for 60 followed "Opening Tone" || fail "playerctl --follow printed: $(cat "$work/follow.txt")"
 act "next" player next
@@ -192,7 +171,7 @@ ended_by_itself() { running; followed "Last Tone"; }
 wait_for 120 ended_by_itself || fail "playerctl --follow printed: $(cat "$work/follow.txt")"
 heard "$at" "$((at + 3 * 44100))" T1 end-start:T2 "the track's own end"
 ok "playerctl --follow metadata title saw: $(tr '\n' '|' <"$work/follow.txt")"
-kill "$follower" 2>/dev/null; follower=""
+kill "$follower" 2>/dev/null; helpers=($mock)
 act "previous" player previous
 heard "$at" "$at" T2 start:T1 "playerctl previous"
 act "previous" player previous
@@ -265,18 +244,13 @@ said() { grep -q 'tamvisk: desktop: OpenUri "http://example.com/a.wav" refused' 
 wait_for 30 said || fail "no line about the refused URI"
 act "OpenUri" call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/extra.wav"
 heard "$at" "$at" T0 start:T3 "OpenUri file://.../extra.wav"
-title_is extra.wav
+title_is extra  # its name without the extension, as for a file named on the command line
 status_is Playing
 ok "OpenUri refuses http:// with one line and plays a file:// URI as a one-track list"
 
 # ---- Quit -------------------------------------------------------------------------------------
 call org.mpris.MediaPlayer2.Quit >/dev/null || fail "Quit failed"
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_for 600 ended || fail "still running 600 s after Quit (675 frames of the exit roll)"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" = 0 ] || fail "exit status $status after Quit"
+expect_end 600 0 "Quit (675 frames of the exit roll)"
 held_counts "$(calls Inhibit)" "$(calls Inhibit)" ||
     fail "the screensaver is still held after the exit: $(cat "$work/screensaver.log")"
 gone() { ! playerctl --list-all 2>/dev/null | grep -qx tamvisk; }

@@ -8,23 +8,9 @@
 # Usage: tests/e2e/install_e2e.sh path/to/tamvisk   (the build folder is the program's own)
 set -euo pipefail
 
-exe=$(realpath "$1")
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --session-bus --size 1024x768
 build=$(dirname "$exe")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 1024x768 bash "$(realpath "$0")" "$exe"
-fi
-. "$root/tests/e2e/lib.sh"
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/out.txt" ] && cat "$work/out.txt" >&2
-    exit 1
-}
 
 # ---- Installed files, validated --------------------------------------------------------------
 prefix=$work/prefix
@@ -51,8 +37,7 @@ echo "ok: installed program, music, .desktop, metainfo, icons and man page; both
 
 # ---- The installed program, started from / with no PATH, plays its bundled music -------------
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
-(cd / && exec "$prefix/bin/tamvisk" --windowed) >"$work/out.txt" 2>&1 &
-pid=$!
+start_show --in / --leave-dialog "$prefix/bin/tamvisk" --windowed
 running() { kill -0 "$pid" 2>/dev/null || fail "the installed program ended early"; }
 # Two seconds of sound, past the first second's fade-in.
 loud_enough() {
@@ -65,10 +50,9 @@ sys.exit(0 if numpy.sqrt(numpy.mean(s * s)) > 0.01 else 1)' "$work/audio.raw"
 }
 wait_for 180 loud_enough || fail "no music heard from the installed program"
 grep -qE 'cannot|no music' "$work/out.txt" && fail "the installed program complained"
-show_id=$(xdotool search --all --pid "$pid" --name '^Tamvisk$' 2>/dev/null | head -1 || true)
+show_id=$(show_window_of "$pid")
 [ -n "$show_id" ] || fail "no window"
 wmctrl -i -c "$show_id"
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 wait_for 60 ended || fail "the installed program did not end when its window was closed"
 pid=""
 echo "ok: the installed program, started from / with no PATH, plays its bundled music"

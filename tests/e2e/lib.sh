@@ -26,12 +26,19 @@
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-# on_private_desktop [OPTIONS...]: runs this script again, with the same `exe`, on a desktop of
-# its own (scripts/with-desktop.sh with OPTIONS: --size WxH, --no-gl), unless it already runs on
-# one. Nothing after it runs twice: the first run ends here with the second's status.
+# on_private_desktop [--session-bus] [OPTIONS...]: runs this script again, with the same `exe`,
+# on a desktop of its own (scripts/with-desktop.sh with OPTIONS: --size WxH, --no-gl), unless it
+# already runs on one. With --session-bus the desktop has a session bus of its own as well
+# (dbus-run-session), as a user's desktop has: the program then says nothing of a missing bus.
+# Nothing after it runs twice: the first run ends here with the second's status.
 on_private_desktop() {
+    local bus=()
+    if [ "${1:-}" = --session-bus ]; then
+        bus=(dbus-run-session --)
+        shift
+    fi
     if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-        TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" "$@" bash "$(realpath "$0")" "$exe"
+        TAMVISK_ON_DESKTOP=1 exec ${bus[@]+"${bus[@]}"} "$root/scripts/with-desktop.sh" "$@" bash "$(realpath "$0")" "$exe"
     fi
 }
 

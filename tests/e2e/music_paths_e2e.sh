@@ -105,7 +105,7 @@ switched() {
     grep -qE '(^| )1000 1200 1000( |$)' "$work/heard.txt"
 }
 wait_for 120 switched || fail "after the drop heard '$(cat "$work/heard.txt")', not 1000 1200 1000"
-[ "$(sed -E 's/ 1000 1200 1000.*//' "$work/heard.txt" | wc -w)" -le 1 ] || fail "not at once: $(cat "$work/heard.txt")"
+[ "$(sed -E 's/(^| )1000 1200 1000.*//' "$work/heard.txt" | wc -w)" -le 1 ] || fail "not at once: $(cat "$work/heard.txt")"
 import -window root "$work/dropped.png" 2>/dev/null || true
 [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work/dropped.png" "$TAMVISK_KEEP_SHOTS"/
 echo "ok: a drop of two files plays them at once, in their order: $(cat "$work/heard.txt")"

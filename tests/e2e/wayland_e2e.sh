@@ -11,24 +11,20 @@
 # Usage: tests/e2e/wayland_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
 
+. "$(dirname "$(realpath "$0")")/lib.sh"
 exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
-source "$root/tests/e2e/lib.sh"
 checks=(/usr/bin/python3 "$root/tests/e2e/wayland_checks.py")
 
-work=$(mktemp -d)
+make_work
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
-pid="" xvfb="" weston=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+xvfb="" weston=""
+# The desktop goes after the program, and is waited for before its folders are removed.
+on_clean_up() {
     [ -n "$weston" ] && kill "$weston" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     wait 2>/dev/null || true
-    rm -rf "$work"
 }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/out.txt" ] && cat "$work/out.txt" >&2; exit 1; }
 
 # ---- the desktop: Xvfb, weston inside it --------------------------------------------------
 fifo=$work/display
@@ -61,21 +57,14 @@ wait_phase() {
     wait_for "$seconds" is_wanted || fail "no $wanted phase within $seconds s (last seen: ${phase:-nothing})"
 }
 start() {
-    rm -f "$work/out.txt"
-    (cd "$root" && exec env -u DISPLAY WAYLAND_DISPLAY=tamvisk-test XDG_RUNTIME_DIR="$runtime" \
-        SDL_AUDIODRIVER=dummy "$exe" >"$work/out.txt" 2>&1) &
-    pid=$!
+    start_show --in "$root" --leave-dialog env -u DISPLAY WAYLAND_DISPLAY=tamvisk-test XDG_RUNTIME_DIR="$runtime" \
+        SDL_AUDIODRIVER=dummy "$exe"
     dialog_shown() { kill -0 "$pid" 2>/dev/null || fail "the program ended"; shot && "${checks[@]}" dialog "$work/shot.png"; }
     wait_for 60 dialog_shown || fail "no setup dialog on the Wayland desktop"
 }
 # ended_with STATUS: the program ends within 30 s with STATUS and leaves no SDL file behind.
 ended_with() {
-    local wanted=$1 status=0
-    program_ended() { ! kill -0 "$pid" 2>/dev/null; }
-    wait_for 30 program_ended || fail "still running 30 s after it was asked to end"
-    wait "$pid" || status=$?
-    pid=""
-    [ "$status" = "$wanted" ] || fail "exit status $status, not $wanted"
+    expect_end 30 "$1" "asked to end"
     ! ls "$runtime"/sdl-* >/dev/null 2>&1 || fail "left in the runtime folder: $(ls "$runtime")"
 }
 

@@ -8,41 +8,18 @@
 # Usage: tests/e2e/world_titles_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
 
-exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
-
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$(realpath "$0")" "$exe"
-fi
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/ 2>/dev/null
-    [ -f "$work/out.txt" ] && cat "$work/out.txt" >&2
-    exit 1
-}
-. "$root/tests/e2e/lib.sh"
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --session-bus --size 800x600
 
 # A 20 s tone: the intro takes its first two seconds.
 mkdir -p "$work/show/music"
 sox -n -r 44100 -c 2 -b 16 "$work/show/music/tone.wav" synth 20 sine 440 vol 0.2
 printf '1\ntone.wav@坂本龍一 中文歌曲 戦場のメリークリスマス@\n' >"$work/show/music/music.cfg"
 
-cd "$work/show"
-SDL_AUDIODRIVER=dummy "$exe" >"$work/out.txt" 2>&1 &
-pid=$!
-accept_setup_dialog "$pid" || fail "the setup dialog was not accepted"
+start_show --in "$work/show" env SDL_AUDIODRIVER=dummy "$exe"
 
 running() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
-main_scene() {
-    running
-    import -window root "$work/scene.png" 2>/dev/null &&
-        [ "$(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/scene.png" "$root/resources")" = main ]
-}
+main_scene() { running; in_phase main; }
 wait_for 180 main_scene || fail "the main scene never came"
 
 # The slot: columns 192-364, rows 580-592 from the top; the letters are light blue-grey
@@ -83,9 +60,6 @@ wait_for 300 crossed || fail "the title's letters never crossed the whole slot (
 [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work"/densest.png "$work"/slot.png "$TAMVISK_KEEP_SHOTS"/
 
 kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" = 0 ] || fail "exit status $status"
+expect_end 60 0 "SIGTERM"
 grep -v '^CRITICAL' "$work/out.txt" | grep -q . && fail "the program said something"
 echo "ok: the title crossed the slot in $shots shots; at best $best rows of the slot held strokes"
