@@ -17,6 +17,7 @@
 //   keys typed in between come with no window. Such keys and clicks go to the program's one
 //   top-level window (see input_window).
 #include "platform/win32/win32_internal.h"
+#include "platform/wgl/wgl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -286,7 +287,7 @@ void pump_sdl_events() {
                 // minimised program shows none: the layer shows one for it.
                 if (on_wayland() && window->placement == Placement::minimized &&
                     (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_OPENGL))
-                    SDL_GL_SwapWindow(window->sdl);
+                    SwapBuffers(&window->own_dc);
                 changed.push_back(window);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:

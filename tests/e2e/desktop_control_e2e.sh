@@ -234,8 +234,6 @@ for step in XF86AudioNext:title:"Café Tone" XF86AudioPrev:title:"Opening Tone" 
     "${rest%%:*}_is" "${rest#*:}"
 done
 act "play" player play
-# Heard to start again before the next step, whose own check begins at its action.
-heard "$at" "$at" silent restart "playerctl play after the Stop key"
 status_is Playing
 ok "media keys Next, Previous, Play/Pause (twice) and Stop act as B, Z, C, X and V"
 

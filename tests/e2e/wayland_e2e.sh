@@ -44,6 +44,16 @@ weston_ready() {
         [ "$(convert "$work/desktop.png" -format '%[fx:int(mean*255)]' info:)" -gt 20 ]
 }
 wait_for 120 weston_ready || { cat "$work/weston.log" >&2; fail "weston did not start"; }
+# The empty desktop, once weston has finished drawing it (its background comes after its panel):
+# two screenshots a second apart alike.
+desktop_drawn() {
+    sleep 1
+    import -window root "$work/again.png" 2>/dev/null || return 1
+    [ "$("${checks[@]}" picture "$work/again.png" "$work/desktop.png")" = none ] && return 0
+    mv "$work/again.png" "$work/desktop.png"
+    return 1
+}
+wait_for 60 desktop_drawn || fail "weston's desktop never settled"
 xdotool windowfocus "$weston_window"
 
 shot() { import -window root "$work/shot.png" 2>/dev/null; }
