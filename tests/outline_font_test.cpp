@@ -346,5 +346,9 @@ TEST_F(OutlineFontTest, DeletingTheFontDeletesTheCharactersBuiltSince) {
     delete_outline_font();
     for (GLuint list : lists) EXPECT_FALSE(glIsList(list));
     EXPECT_TRUE(outline_font.wide_lists.empty());
-    create_outline_font();  // for the tests that follow
+    // Made again for the tests that follow; the font the run began with, which the program
+    // keeps for its whole life, is let go once another is selected in its place.
+    const HFONT first = outline_font.font;
+    create_outline_font();
+    DeleteObject(first);
 }
