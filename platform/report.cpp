@@ -15,3 +15,17 @@ void report_problem(const char* area, const char* format, ...) {
     va_end(again);
     std::fprintf(stderr, "tamvisk: %s: %s\n", area, message.data());
 }
+
+std::string printable(const std::string& text) {
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else {
+            shown += char(c);
+        }
+    }
+    return shown;
+}

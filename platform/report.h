@@ -3,4 +3,10 @@
 // "CreateWindowExA", "display", "pictures", "playlist").
 #pragma once
 
+#include <string>
+
 void report_problem(const char* area, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Text from outside (a file name, a URI) as it may be written to a terminal: control characters
+// (which a name read from a damaged playlist can hold, escape sequences included) as \xNN.
+std::string printable(const std::string& text);

@@ -232,7 +232,9 @@ TEST_F(MusicOnDisk, FindsTracksAndTitles) {
             EXPECT_NE(found_at, std::string::npos) << c.name << ": no \"" << part << "\" in:\n" << said;
             if (found_at != std::string::npos) at = found_at;
         }
-        if (c.said.empty()) EXPECT_EQ(said, "") << c.name;
+        if (c.said.empty()) {
+            EXPECT_EQ(said, "") << c.name;
+        }
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), long(c.said.size())) << c.name << ":\n" << said;
     }
 }

@@ -52,21 +52,6 @@ struct MediaServer {
 
 MediaServer server;
 
-// A string as it may be written to a terminal: control characters as \xNN.
-std::string printable(const std::string& text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F || c == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += escaped;
-        } else {
-            shown += char(c);
-        }
-    }
-    return shown;
-}
-
 void drop_connection() {
     server.name_request = sd_bus_slot_unref(server.name_request);
     server.objects = sd_bus_slot_unref(server.objects);

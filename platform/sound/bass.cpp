@@ -145,22 +145,6 @@ SoundLayer& layer() {
     return *state;
 }
 
-// A file name as it may be written to a terminal: control characters (which a name read from a
-// damaged playlist can hold, escape sequences included) as \xNN.
-std::string printable(const std::string& path) {
-    std::string shown;
-    for (unsigned char c : path) {
-        if (c < 0x20 || c == 0x7F || c == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += escaped;
-        } else {
-            shown += char(c);
-        }
-    }
-    return shown;
-}
-
 // --- Output thread -------------------------------------------------------------------------
 
 // Output thread, takes the lock: adds the next `frames` frames of every playing stream into
