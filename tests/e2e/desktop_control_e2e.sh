@@ -235,6 +235,15 @@ for step in XF86AudioNext:title:"Café Tone" XF86AudioPrev:title:"Opening Tone" 
 done
 act "play" player play
 status_is Playing
+# The next step's check begins at its own action, which must find the track heard again: the
+# capture is let run on for a second and more of sound past this play.
+played_on() {
+    local rc=0
+    running
+    checks level-ratio "$work/audio.raw" "$at" "$at" >/dev/null || rc=$?
+    [ "$rc" != 2 ]
+}
+wait_for 60 played_on || fail "the capture stopped after play"
 ok "media keys Next, Previous, Play/Pause (twice) and Stop act as B, Z, C, X and V"
 
 # ---- OpenUri ----------------------------------------------------------------------------------
