@@ -1,29 +1,40 @@
-// Keyboard and mouse commands: the key table by virtual-key code, the pointer position, and the
-// left click that goes on to the control panel. Depends on the show state, the player and the
-// control panel. Keys other than Esc, Up and Down wait for the intro to end; clicks never reach
-// the panel during the intro or the exit roll.
+// Keyboard, mouse and desktop commands: the key table by virtual-key code, the application
+// commands (media keys, the desktop's media controls) by command, the pointer position, the
+// wheel, the left click that goes on to the control panel, files dropped on the window and a file
+// handed over to be played. Depends on the show state, the player, the music finder and the
+// control panel. Keys and commands other than Esc, Up, Down, Quit and the volume wait for the
+// intro to end; clicks never reach the panel during the intro or the exit roll.
 #include "app/input.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "state/show_state.h"
+#include "audio/music_paths.h"
 #include "audio/player.h"
 #include "show/control_panel.h"
+#include "platform/desktop/desktop.h"
 
 namespace {
 
 const double panel_nudge = 0.001;
 
-// Esc: help first, then the program ends at once during the intro or a running exit roll, and
-// otherwise the exit roll starts. DestroyWindow has posted the quit message by the time the
-// exit flag is set, so setting it then changes nothing.
+// The program ends at once during the intro or a running exit roll, and otherwise the exit roll
+// starts. DestroyWindow has posted the quit message by the time the exit flag is set, so setting
+// it then changes nothing.
+void leave(HWND window) {
+    if (show.exit_requested || show.intro_active) DestroyWindow(window);
+    if (!show.intro_active) show.exit_requested = true;
+}
+
+// Esc: help first, then leave.
 void escape(HWND window) {
     if (show.help_visible && !show.intro_active) {
         show.help_visible = false;
         return;
     }
-    if (show.exit_requested || show.intro_active) DestroyWindow(window);
-    if (!show.intro_active) show.exit_requested = true;
+    leave(window);
 }
 
 void hide_help(HWND) {
@@ -38,28 +49,65 @@ void stop_output(HWND) { player::stop(); }
 void resume_output(HWND) { player::resume(); }
 void previous_track(HWND) { player::play_previous(); }
 void show_help(HWND) { show.help_visible = true; }
+void pause_or_resume(HWND window) { player::playing() ? pause_output(window) : resume_output(window); }
+void volume_up(HWND) { player::change_volume(+1); }
+void volume_down(HWND) { player::change_volume(-1); }
 
-// Letters are matched by virtual-key code, so Shift and Caps Lock make no difference.
-struct KeyCommand {
-    WPARAM key;
+// A key or an application command and what it does. Letters are matched by virtual-key code,
+// so Shift and Caps Lock make no difference.
+struct Command {
+    unsigned code;      // the virtual-key code, or the APPCOMMAND_ value
     bool during_intro;  // false: ignored while the intro runs
     void (*run)(HWND window);
 };
 
-const KeyCommand key_table[] = {
-    {VK_ESCAPE, true, escape},     {VK_SPACE, false, hide_help},   {VK_UP, true, raise_panel},
-    {VK_DOWN, true, lower_panel},  {'B', false, next_track},       {'C', false, pause_output},
-    {'V', false, stop_output},     {'X', false, resume_output},    {'Z', false, previous_track},
-    {VK_F1, false, show_help},
+const Command key_table[] = {
+    {VK_ESCAPE, true, escape},      {VK_SPACE, false, hide_help},    {VK_UP, true, raise_panel},
+    {VK_DOWN, true, lower_panel},   {'B', false, next_track},        {'C', false, pause_output},
+    {'V', false, stop_output},      {'X', false, resume_output},     {'Z', false, previous_track},
+    {VK_F1, false, show_help},      {VK_OEM_PLUS, true, volume_up},  {VK_ADD, true, volume_up},
+    {VK_OEM_MINUS, true, volume_down}, {VK_SUBTRACT, true, volume_down},
 };
 
-void key_down(HWND window, WPARAM key) {
-    for (const KeyCommand& command : key_table) {
-        if (command.key != key) continue;
+// The media keys and the desktop's media controls act as the keys do.
+const Command app_command_table[] = {
+    {APPCOMMAND_MEDIA_PLAY, false, resume_output},
+    {APPCOMMAND_MEDIA_PAUSE, false, pause_output},
+    {APPCOMMAND_MEDIA_PLAY_PAUSE, false, pause_or_resume},
+    {APPCOMMAND_MEDIA_STOP, false, stop_output},
+    {APPCOMMAND_MEDIA_NEXTTRACK, false, next_track},
+    {APPCOMMAND_MEDIA_PREVIOUSTRACK, false, previous_track},
+    {APPCOMMAND_VOLUME_UP, true, volume_up},
+    {APPCOMMAND_VOLUME_DOWN, true, volume_down},
+    {APPCOMMAND_CLOSE, true, leave},
+};
+
+template <std::size_t count>
+void run_command(const Command (&table)[count], HWND window, unsigned code) {
+    for (const Command& command : table) {
+        if (command.code != code) continue;
         if (show.intro_active && !command.during_intro) return;
         command.run(window);
         return;
     }
+}
+
+// Whole notches of the wheel, each a volume step; what is left of a fine turn waits for more.
+void turn_wheel(int delta) {
+    static int pending = 0;
+    pending += delta;
+    const int steps = pending / WHEEL_DELTA;
+    pending -= steps * WHEEL_DELTA;
+    if (steps != 0) player::change_volume(steps);
+}
+
+// A file handed over to be played (the desktop's OpenUri): its path, NUL included, taken as a
+// file named on the command line would be. TRUE when it plays.
+LRESULT open_file(const COPYDATASTRUCT* data) {
+    if (!data || data->dwData != OPEN_FILE_COPYDATA || data->cbData == 0 || !data->lpData) return FALSE;
+    const char* path = static_cast<const char*>(data->lpData);
+    if (path[data->cbData - 1] != '\0') return FALSE;
+    return replace_playlist({path}) ? TRUE : FALSE;
 }
 
 // Both mouse buttons close help, but only once the intro is over.
@@ -67,12 +115,31 @@ void hide_help_after_intro() {
     if (show.help_visible && !show.intro_active) show.help_visible = false;
 }
 
+// Dropped files and folders play in place of the playlist, by the command line's rules.
+void take_dropped_files(HDROP drop) {
+    std::vector<std::string> names;
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::string name(DragQueryFileA(drop, i, nullptr, 0), '\0');
+        DragQueryFileA(drop, i, name.data(), UINT(name.size() + 1));
+        names.push_back(name);
+    }
+    DragFinish(drop);
+    // Once the exit roll runs, the show is ending: a drop then changes nothing.
+    if (!show.exit_requested) replace_playlist(names);
+}
+
 }  // namespace
 
 LRESULT handle_input_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     const auto bits = static_cast<std::uint32_t>(lparam);
     switch (message) {
-    case WM_KEYDOWN: key_down(window, wparam); break;
+    case WM_KEYDOWN: run_command(key_table, window, unsigned(wparam)); break;
+    case WM_APPCOMMAND:
+        run_command(app_command_table, window, unsigned(GET_APPCOMMAND_LPARAM(lparam)));
+        return TRUE;
+    case WM_MOUSEWHEEL: turn_wheel(GET_WHEEL_DELTA_WPARAM(wparam)); break;
+    case WM_COPYDATA: return open_file(reinterpret_cast<const COPYDATASTRUCT*>(lparam));
     case WM_MOUSEMOVE:
         show.panel_hidden = false;
         show.mouse_x = static_cast<int>(bits & 0xFFFF);
@@ -84,6 +151,7 @@ LRESULT handle_input_message(HWND window, UINT message, WPARAM wparam, LPARAM lp
         if (!show.intro_active && !show.exit_requested) panel_click(show.mouse_x, show.mouse_y);
         break;
     case WM_RBUTTONDOWN: hide_help_after_intro(); break;
+    case WM_DROPFILES: take_dropped_files(reinterpret_cast<HDROP>(wparam)); break;
     default: break;
     }
     return 0;

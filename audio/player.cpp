@@ -2,9 +2,15 @@
 // Depends on the playlist, the show state and platform/sound. An empty playlist plays nothing:
 // no path is looked up outside the list and the stream stays 0 (start-up reports the empty list).
 // A track whose file cannot be opened is marked in `playlist.refused` and passed over, in the
-// direction of travel, for the rest of the run: each bad file costs one failed open per run, never
-// one per frame, and a list with no playable track leaves the stream at 0 without opening anything.
+// direction of travel, by the track changes. It gets one new try each time the list, playing on
+// by itself, comes round to it: when a track that played ends and the advance reaches it. So a
+// file that turns up later (a disk mounted late) is played from its next turn on, a bad file
+// costs one failed open per lap of the list, never one per frame, and a list with no playable
+// track, where nothing plays to an end, leaves the stream at 0 without opening anything again.
 #include "audio/player.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "state/show_state.h"
 #include "audio/playlist.h"
@@ -20,27 +26,32 @@ bool refused(int index) {
     return std::size_t(index) < playlist.refused.size() && playlist.refused[std::size_t(index)];
 }
 
-void refuse(int index) {
+void mark_refused(int index, bool refused) {
     if (playlist.refused.size() < playlist.paths.size()) playlist.refused.resize(playlist.paths.size());
-    playlist.refused[std::size_t(index)] = true;
+    playlist.refused[std::size_t(index)] = refused;
 }
 
 // The output ready and a stream made for the track at track_index (0 when it cannot be opened).
-// Where it cannot, track_index moves on by `step` (+1 or -1, wrapping) to the next track not yet
-// refused, each listed track tried at most once per call; when none opens, track_index stays
-// where the caller put it.
-void open_track_stepping(int step) {
+// Where it cannot, track_index moves on by `step` (+1 or -1, wrapping) to the next track that may
+// be tried, each listed track tried at most once per call; when none opens, track_index stays
+// where the caller put it. Refused tracks are passed over unless `try_refused`; one that opens
+// is refused no longer.
+void open_track_stepping(int step, bool try_refused) {
     const int first = show.track_index;
     for (int tried = 0;; ++tried) {
         BASS_Init(-1, 44100, 0, show.main_window);
         BASS_Start();
         const int index = show.track_index;
         const bool listed = index >= 0 && index < track_count();
-        show.stream = listed && !refused(index)
+        show.stream = listed && (try_refused || !refused(index))
                           ? BASS_StreamCreateFile(FALSE, playlist.paths.at(index).c_str(), 0, 0, 0)
                           : 0;
-        if (show.stream != 0 || !listed) return;
-        if (!refused(index)) refuse(index);
+        if (!listed) return;
+        if (show.stream != 0) {
+            if (refused(index)) mark_refused(index, false);
+            return;
+        }
+        if (!refused(index)) mark_refused(index, true);
         if (tried + 1 >= track_count()) {
             show.track_index = first;
             return;
@@ -54,16 +65,13 @@ void open_track_stepping(int step) {
 constexpr double queue_next_at_percent = 50.0;
 
 // The track after the current one, opened and queued to start the moment the current one ends.
-// Tried once per track; one that does not open is left to play_next at the end, as before.
+// It is tried even when refused: the list, playing on by itself, has come round to it. One that
+// does not open is marked refused and passed over at the end, so it costs one failed open.
 void queue_next_track() {
-    int index = show.track_index;
-    for (int step = 0; step < track_count(); ++step) {
-        index = (index + 1) % track_count();
-        if (!refused(index)) break;
-    }
+    const int index = (show.track_index + 1) % track_count();
     show.next_track_index = index;
-    if (refused(index)) return;
     show.next_stream = BASS_StreamCreateFile(FALSE, playlist.paths.at(index).c_str(), 0, 0, 0);
+    mark_refused(index, show.next_stream == 0);
     if (show.next_stream != 0 && !queue_stream_after(show.next_stream, show.stream, BASS_SAMPLE_LOOP)) {
         BASS_StreamFree(show.next_stream);
         show.next_stream = 0;
@@ -90,12 +98,24 @@ void drop_queued_track() {
     show.next_track_index = -1;
 }
 
+// play_next's steps; `try_refused` gives the refused tracks it reaches one new try.
+void next_track(bool try_refused) {
+    drop_queued_track();
+    BASS_Stop();
+    BASS_StreamFree(show.stream);
+    show.track_index += 1;
+    if (show.track_index >= track_count()) show.track_index = 0;
+    open_track_stepping(+1, try_refused);
+    BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    show.panel_hidden = false;
+}
+
 }  // namespace
 
 namespace player {
 
 void start_current_track() {
-    open_track_stepping(+1);
+    open_track_stepping(+1, false);
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
 }
 
@@ -112,19 +132,13 @@ void play_previous() {
     BASS_StreamFree(show.stream);
     show.track_index -= 1;
     if (show.track_index < 0) show.track_index = track_count() > 0 ? track_count() - 1 : 0;
-    open_track_stepping(-1);
+    open_track_stepping(-1, false);
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
     show.panel_hidden = false;
 }
 
 void play_next() {
-    drop_queued_track();
-    BASS_Stop();
-    BASS_StreamFree(show.stream);
-    show.track_index += 1;
-    if (show.track_index >= track_count()) show.track_index = 0;
-    start_current_track();
-    show.panel_hidden = false;
+    next_track(false);
 }
 
 void pause() {
@@ -148,7 +162,14 @@ void resume() {
 void sample_progress() {
     DWORD position = BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_CURRENT);
     DWORD length = BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_END);
-    show.progress_percent = float(double(position) * 100.0 / double(length));
+    const float percent = float(double(position) * 100.0 / double(length));
+    // The audio layer guesses the length of a file that does not record it and grows the guess
+    // as it plays, which moves the position back. The show's thresholds must be crossed once, so
+    // within one pass of one stream the percentage only rises; a new stream (a new track, or a
+    // restart after stop) and the pass after a reported 100 % start from what the layer says.
+    const bool same_pass = show.stream == show.progress_stream && show.progress_percent < 100.0f;
+    if (!same_pass || !(percent < show.progress_percent)) show.progress_percent = percent;
+    show.progress_stream = show.stream;
 }
 
 void sample_spectrum() {
@@ -156,9 +177,15 @@ void sample_spectrum() {
 }
 
 void advance_at_track_end() {
+    // A stream of 0 reads as 100 % at once: that is no track ending, and no lap of the list.
     if (show.progress_percent >= 100.0) {
-        if (show.next_stream != 0) take_queued_track();
-        else play_next();
+        if (show.next_stream != 0) {
+            take_queued_track();
+            return;
+        }
+        // The next track was tried halfway and did not open: this lap's try is spent.
+        if (show.next_track_index >= 0 && refused(show.next_track_index)) show.track_index = show.next_track_index;
+        next_track(show.stream != 0);
     } else if (show.progress_percent >= queue_next_at_percent && show.next_track_index < 0 &&
                show.stream != 0 && track_count() > 0) {
         queue_next_track();
@@ -170,5 +197,15 @@ void shut_down_player() {
     BASS_Stop();
     BASS_StreamFree(show.stream);
 }
+
+bool playing() {
+    return BASS_ChannelIsActive(show.stream) == BASS_ACTIVE_PLAYING;
+}
+
+void change_volume(int steps) {
+    const double volume_steps = std::round(double(BASS_GetVolume()) * 20.0) + steps;
+    BASS_SetVolume(float(std::clamp(volume_steps, 0.0, 20.0) / 20.0));
+}
+
 
 }  // namespace player

@@ -3,6 +3,8 @@
 // Plain operations over ShowState fields; no state of its own.
 #pragma once
 
+#include <string>
+
 // Every operation lives in namespace `player`: POSIX declares a global pause() in <unistd.h>
 // (suspend until a signal), which every test and much of the system library pull in, so the
 // player's operations are always called by their full name, player::pause(), player::play_next().
@@ -14,8 +16,11 @@ void play_next();              // the next track, wrapping to the first
 void pause();                  // pauses the output
 void stop();                   // stops the output and remembers it in `stopped`
 void resume();                 // restarts the track if stopped, else continues the output
-void sample_progress();        // progress_percent from the stream's file position
+void sample_progress();        // progress_percent from the stream's file position; never falls
+                               // while one stream plays a pass
 void sample_spectrum();        // spectrum from the stream's FFT
 void advance_at_track_end();   // play_next once the track has played to its end
 void shut_down_player();       // stops the output and frees the stream
+bool playing();                // the current stream plays and the output runs
+void change_volume(int steps); // the output's volume up (+) or down (-) by 5 % a step, within 0..100 %
 }  // namespace player

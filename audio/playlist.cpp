@@ -1,21 +1,30 @@
-// Reads "music/music.cfg": a count, then that many entries of two "@"-terminated fields, a file
-// name and a title. Newlines are dropped from fields wherever they fall; CR LF counts as one
-// newline, as a text-mode stream on the program's home platform reads it. Depends on the C++
-// library only.
+// Reads "music/music.cfg" of the current folder, or else the one of the bundled music installed
+// with the program (<prefix>/share/tamvisk/music/ beside <prefix>/bin/tamvisk): a count, then
+// that many entries of two "@"-terminated fields, a file name and a title. Newlines are dropped
+// from fields wherever they fall; CR LF counts as one newline, as a text-mode stream on the
+// program's home platform reads it. Titles keep their bytes; title_code_page says how they read
+// (UTF-8 or Windows-1252), MultiByteToWideChar reads them. Depends on the C++ library, the
+// platform's file and code-page calls, and platform/report.h to say what is wrong with the file.
 #include "audio/playlist.h"
+
+#include "platform/win32/win32.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
+
+#include "platform/report.h"
 
 Playlist playlist;
 
 namespace {
 
-const char* const playlist_folder = "music/";
+const char* const local_folder = "music/";
 const char* const playlist_file = "music.cfg";
+std::string playlist_folder = local_folder;  // where music.cfg was read, with its closing "/"
+std::string installed_folder;                // the installed bundled music's
+std::string also_looked;                     // the installed music.cfg, when it was looked for in vain
 // The marquee's lettering takes at most this many characters of a title (the outline font's
 // text buffer); a longer title is kept whole but said, since the rest is never seen.
 const std::size_t shown_title_characters = 255;
@@ -30,6 +39,23 @@ int read_text_char() {
     return c;
 }
 
+// <prefix>/share/tamvisk/music/ for the program at <prefix>/bin/tamvisk; "" when the program's
+// own path is not known.
+std::string installed_music_folder() {
+    char program[4096];
+    const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    if (length == 0 || length >= sizeof program) return "";
+    std::string prefix(program, length);
+    for (int up = 0; up < 2; ++up) {
+        const std::size_t slash = prefix.rfind('/');
+        if (slash == std::string::npos) return "";
+        prefix.erase(slash);
+    }
+    return prefix + "/share/tamvisk/music/";
+}
+
+bool exists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 }  // namespace
 
 std::string read_field(char delimiter) {
@@ -42,12 +68,20 @@ std::string read_field(char delimiter) {
 }
 
 void read_playlist() {
-    std::string name = std::string(playlist_folder) + playlist_file;
+    installed_folder = installed_music_folder();
+    // Without a music.cfg here, the installed one; without either, the missing one here is said.
+    const bool installed = !exists(std::string(local_folder) + playlist_file) &&
+                           !installed_folder.empty() && exists(installed_folder + playlist_file);
+    playlist_folder = installed ? installed_folder : local_folder;
+    also_looked = !installed && !installed_folder.empty() && !exists(std::string(local_folder) + playlist_file)
+                      ? installed_folder + playlist_file
+                      : "";
+    std::string name = playlist_folder + playlist_file;
     playlist.problem.clear();
     playlist_stream.open(name, std::ios::in | std::ios::binary);
     if (!playlist_stream.is_open()) {
         playlist.problem = std::string("could not be opened (") + std::strerror(errno) + ")";
-        std::fprintf(stderr, "%s: cannot be opened: %s\n", name.c_str(), std::strerror(errno));
+        report_problem("playlist", "%s: cannot be opened: %s", name.c_str(), std::strerror(errno));
         return;
     }
     int count = 0;
@@ -57,7 +91,7 @@ void read_playlist() {
         // Opened but not readable: a folder in the file's place, or an input error.
         const char* reason = errno != 0 ? std::strerror(errno) : "input error";
         playlist.problem = std::string("could not be read (") + reason + ")";
-        std::fprintf(stderr, "%s: cannot be read: %s\n", name.c_str(), reason);
+        report_problem("playlist", "%s: cannot be read: %s", name.c_str(), reason);
         playlist_stream.close();
         return;
     }
@@ -65,9 +99,9 @@ void read_playlist() {
         bool too_large = count == INT_MAX || count == INT_MIN;
         playlist.problem = too_large ? "has a track count that is out of range"
                                  : "does not begin with a track count";
-        std::fprintf(stderr, "%s: %s\n", name.c_str(),
-                     too_large ? "the track count is out of range"
-                               : "does not begin with a track count (a whole number)");
+        report_problem("playlist", "%s: %s", name.c_str(),
+                       too_large ? "the track count is out of range"
+                                 : "does not begin with a track count (a whole number)");
         playlist_stream.close();
         return;
     }
@@ -78,17 +112,18 @@ void read_playlist() {
         bool path_complete = !playlist_stream.eof();
         std::string title = read_field('@');
         if (!path_complete || playlist_stream.eof()) {
-            std::fprintf(stderr,
-                         "%s: the file ends before entry %d of %d is complete (a name and a "
-                         "title, each closed by \"@\"); %d entries are used\n",
-                         name.c_str(), i + 1, count, i);
+            report_problem("playlist",
+                           "%s: the file ends before entry %d of %d is complete (a name and a "
+                           "title, each closed by \"@\"); %d entries are used",
+                           name.c_str(), i + 1, count, i);
             if (i == 0) playlist.problem = "ends before its first entry is complete";
             break;
         }
-        if (title.size() > shown_title_characters)
-            std::fprintf(stderr, "%s: the title of entry %d is %zu characters long; the marquee "
-                         "shows its first %zu\n", name.c_str(), i + 1, title.size(),
-                         shown_title_characters);
+        const std::size_t characters = title_characters(title);
+        if (characters > shown_title_characters)
+            report_problem("playlist", "%s: the title of entry %d is %zu characters long; the "
+                           "marquee shows its first %zu", name.c_str(), i + 1, characters,
+                           shown_title_characters);
         playlist.paths.push_back(path);
         playlist.titles.push_back(title);
     }
@@ -96,15 +131,46 @@ void read_playlist() {
     playlist_stream.close();
 }
 
+UINT title_code_page(const std::string& title) {
+    bool multi_byte = false;
+    for (char c : title) multi_byte = multi_byte || static_cast<unsigned char>(c) >= 0x80;
+    if (!multi_byte) return 1252;
+    // Valid UTF-8 only: Windows-1252 text with accents almost never is, so it stays as written.
+    const int length = static_cast<int>(title.size());
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, title.data(), length, nullptr, 0) > 0
+               ? CP_UTF8
+               : 1252;
+}
+
+std::size_t title_characters(const std::string& title) {
+    if (title_code_page(title) != CP_UTF8) return title.size();
+    std::size_t characters = 0;
+    for (char c : title) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // lead bytes
+    return characters;
+}
+
+std::string title_as_utf8(const std::string& title) {
+    const UINT code_page = title_code_page(title);
+    if (code_page == CP_UTF8 || title.empty()) return title;
+    const int length = static_cast<int>(title.size());
+    std::u16string wide(title.size(), u'\0');  // one code unit per Windows-1252 byte
+    MultiByteToWideChar(code_page, 0, title.data(), length, wide.data(), length);
+    std::string utf8(3 * title.size(), '\0');  // at most three bytes per code unit
+    utf8.resize(static_cast<std::size_t>(WideCharToMultiByte(
+        CP_UTF8, 0, wide.data(), length, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
+    return utf8;
+}
+
 std::string describe_empty_playlist() {
     if (!playlist.paths.empty()) return "";
     std::string reason = playlist.problem.empty() ? "was not read" : playlist.problem;
-    return "Tamvisk has no music to play: " + std::string(playlist_folder) + playlist_file + " " +
-           reason + ".";
+    const std::string elsewhere = also_looked.empty() ? "" : ", and there is no " + also_looked;
+    return "Tamvisk has no music to play: " + playlist_folder + playlist_file + " " + reason +
+           elsewhere + ".";
 }
 
 std::string describe_unplayable_playlist() {
-    const std::string file = std::string(playlist_folder) + playlist_file;
+    const std::string file = playlist_folder + playlist_file;
     const std::size_t count = playlist.paths.size();
     if (count == 1) return "Tamvisk has no music to play: the one track listed in " + file + " cannot be played.";
     return "Tamvisk has no music to play: none of the " + std::to_string(count) + " tracks listed in " +

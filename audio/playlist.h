@@ -1,28 +1,48 @@
-// The playlist: the tracks named in "music/music.cfg", read once at start-up into two parallel
-// lists. Depends on nothing but the C++ library; does not check that the named files exist.
+// The playlist: the tracks named in "music/music.cfg" (or the installed music's), read at start-up
+// into two parallel lists, or the tracks a user named (audio/music_paths.h), and how a title's
+// bytes are read as text. Depends on the C++ library, platform/report.h and the platform's file
+// and code-page calls; does not check that the named files exist.
 #pragma once
+
+#include "platform/win32/win32.h"
 
 #include <string>
 #include <vector>
 
 struct Playlist {
-    std::vector<std::string> paths;   // "music/" + file name of each entry, in file order
-    std::vector<std::string> titles;  // the title of each entry; same length and order as paths
+    std::vector<std::string> paths;   // "music/" (or the installed music's folder) + file name of
+                                      // each entry, in file order; or the tracks a user named
+    std::vector<std::string> titles;  // the title of each entry, its bytes as written (read them
+                                      // with title_code_page); same length and order as paths
     std::string problem;              // why the file gave no track ("" when read as it is)
-    std::vector<bool> refused;        // per track, filled by the player: true once its file could
-                                      // not be opened; it is passed over for the rest of the run
+    std::vector<bool> refused;        // per track, filled by the player: true while its file could
+                                      // not be opened at its last try; track changes pass it over
 };
 
 extern Playlist playlist;
 
-// Fills `playlist` from "music/music.cfg". A missing or unreadable file, a count that is not a
-// number and a file that ends before the count is complete each get one line on standard error;
+// Fills `playlist` from "music/music.cfg", or where there is none from the music.cfg of the
+// bundled music installed with the program. A missing or unreadable file, a count that is not a
+// number and a file that ends before the count is complete each get one line on standard error
+// ("tamvisk: playlist: music/music.cfg: ...");
 // the entries read completely before that point are kept, and `problem` says why when none was.
 void read_playlist();
 
 // Reads from the playlist stream up to and including `delimiter`; returns what came before it,
 // newlines dropped. Stops at the end of the file, leaving the stream at end-of-file.
 std::string read_field(char delimiter);
+
+// The code page a title's bytes are read in: CP_UTF8 when they are valid UTF-8 and hold a
+// multi-byte sequence (as tags, desktop files and today's editors write), else 1252, the
+// Windows-1252 page that playlists were written in before, read exactly as it always was.
+// Plain ASCII reads the same either way and is reported as 1252.
+UINT title_code_page(const std::string& title);
+
+// The number of characters of the title read in its code page (a character beyond U+FFFF is one).
+std::size_t title_characters(const std::string& title);
+
+// The title as UTF-8, for whatever outside the show wants it (the desktop's player metadata).
+std::string title_as_utf8(const std::string& title);
 
 // Empty when the playlist holds a track; otherwise a sentence for the user saying that there is
 // nothing to play and why "music/music.cfg" gave no track (from `playlist.problem`).

@@ -43,10 +43,11 @@ bool start_show() {
     window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     input_message_handler = handle_input_message;
     window_class.lpfnWndProc = main_window_proc;
-    window_class.lpszClassName = "klasa_okna";
+    window_class.lpszClassName = window_class_name;
     RegisterClassA(&window_class);
     show.windowed = true;
-    show.main_window = open_display_window(800, 600, 32, nullptr, "klasa_okna", "Tamvisk", true);
+    show.main_window = open_display_window(picture_width, picture_height, picture_bits_per_pixel,
+                                           nullptr, window_class_name, "Tamvisk", true);
     if (!show.main_window) return false;
     ShowCursor(FALSE);
     watch.lap(&StepTimes::window_and_context);

@@ -79,9 +79,9 @@ Fbo& copy_surface() {
         GLuint buffers[2];
         f.GenRb(2, buffers);
         f.BindRb(GL_RENDERBUFFER, buffers[0]);
-        f.Storage(GL_RENDERBUFFER, GL_RGBA8, 800, 600);
+        f.Storage(GL_RENDERBUFFER, GL_RGBA8, picture_width, picture_height);
         f.BindRb(GL_RENDERBUFFER, buffers[1]);
-        f.Storage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 800, 600);
+        f.Storage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, picture_width, picture_height);
         f.BindRb(GL_RENDERBUFFER, 0);
         f.Gen(1, &f.framebuffer);
         f.Bind(GL_FRAMEBUFFER, f.framebuffer);
@@ -95,10 +95,10 @@ Fbo& copy_surface() {
 
 void draw_bare_layers(int count) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glViewport(0, 0, 800, 600);
+    glViewport(0, 0, picture_width, picture_height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(61.8, 800.0 / 600.0, 0.1, 10000.0);
+    gluPerspective(field_of_view, static_cast<double>(picture_width) / picture_height, 0.1, 10000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_BLEND);
@@ -131,7 +131,8 @@ void floor_frame(int layers, bool through_copy, bool present) {
             f.Bind(GL_DRAW_FRAMEBUFFER, 0);
             f.Bind(GL_READ_FRAMEBUFFER, f.framebuffer);
             glClear(GL_COLOR_BUFFER_BIT);
-            f.Blit(0, 0, 800, 600, 0, 0, 800, 600, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            f.Blit(0, 0, picture_width, picture_height, 0, 0, picture_width, picture_height,
+                   GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
         SDL_GL_SwapWindow(show.main_window->sdl);
     }

@@ -67,7 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& path = playlist.paths[i];
         require(path.compare(0, 6, "music/") == 0, "a path does not start with music/");
         require(!has_forbidden(path.substr(6)), "a file name holds @ or a newline");
-        require(!has_forbidden(playlist.titles[i]), "a title holds @ or a newline");
+        const std::string& title = playlist.titles[i];
+        require(!has_forbidden(title), "a title holds @ or a newline");
+        // Whatever its bytes, a title reads as text: its UTF-8 form is valid UTF-8.
+        const std::string utf8 = title_as_utf8(title);
+        require(utf8.empty() == title.empty(), "a title lost its text in UTF-8");
+        require(utf8.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                                    static_cast<int>(utf8.size()), nullptr, 0) > 0,
+                "a title's UTF-8 form is not valid UTF-8");
     }
     std::string message = describe_empty_playlist();
     require(playlist.paths.empty() == !message.empty(), "the empty-list message disagrees");

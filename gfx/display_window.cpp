@@ -20,6 +20,17 @@ HGLRC gl_context = nullptr;
 PIXELFORMATDESCRIPTOR pixel_format_descriptor = {};
 WNDPROC input_message_handler = nullptr;
 
+// The steps WM_SIZE and WM_ACTIVATEAPP share once the panel's minimise button has left full
+// screen: the mode asked for again and the window maximised. False when nothing was to be done.
+static bool return_to_fullscreen(HWND window) {
+    if (show.fullscreen_active) return false;
+    reenter_fullscreen_mode();
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    // Set only now: a WM_SIZE sent from inside that ShowWindow still finds it false.
+    show.fullscreen_active = true;
+    return true;
+}
+
 LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CREATE:
@@ -32,26 +43,22 @@ LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
         PostQuitMessage(0);
         return 0;
     case WM_SIZE:
-        if (!show.fullscreen_active) {
-            reenter_fullscreen_mode();
-            ShowWindow(window, SW_SHOWMAXIMIZED);
-            // Set only now: a WM_SIZE sent from inside that ShowWindow still finds it false.
-            show.fullscreen_active = true;
+        if (return_to_fullscreen(window)) {
             CloseWindow(window);
             SetFocus(window);
         }
         return 0;
     case WM_ACTIVATEAPP:
-        if (!show.fullscreen_active) {
-            reenter_fullscreen_mode();
-            ShowWindow(window, SW_SHOWMAXIMIZED);
-            show.fullscreen_active = true;
-        }
+        return_to_fullscreen(window);
         return 0;
     case WM_KEYDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
+    case WM_DROPFILES:
+    case WM_MOUSEWHEEL:
+    case WM_APPCOMMAND:
+    case WM_COPYDATA:
         return input_message_handler ? input_message_handler(window, message, wparam, lparam) : 0;
     default:
         return DefWindowProcA(window, message, wparam, lparam);
@@ -94,6 +101,9 @@ void attach_gl_context(HWND window) {
     if (!gl_context) {
         gl_context = wglCreateContext(device_context);
         wglMakeCurrent(device_context, gl_context);
+        // The frame pacer is the show's only clock: a swap that waited for the monitor would
+        // make its speed the monitor's refresh rate.
+        wglSwapIntervalEXT(0);
     }
     GlWindow::apply_gl_defaults();
 }

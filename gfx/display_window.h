@@ -7,6 +7,15 @@
 #include "platform/wgl/wgl.h"
 #include "platform/win32/win32.h"
 
+// The picture: the surface every frame is drawn into, the display mode a full-screen start asks
+// for, and the vertical field of view of the full-window projection.
+constexpr int picture_width = 800;
+constexpr int picture_height = 600;
+constexpr int picture_bits_per_pixel = 32;
+constexpr double field_of_view = 61.8;  // degrees
+// The class of the show's window, registered by start-up with main_window_proc.
+constexpr const char* window_class_name = "TamviskShow";
+
 // The GL view operations, grouped; the object has no fields. One instance, `gl_window`, is made
 // before WinMain runs and deleted at shutdown; the operations do not depend on it.
 class GlWindow {
@@ -30,8 +39,8 @@ extern PIXELFORMATDESCRIPTOR pixel_format_descriptor;  // as last passed to SetP
 HWND open_display_window(int width, int height, int bits, HINSTANCE instance, LPCSTR class_name,
                          LPCSTR title, bool windowed);
 LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-// Where main_window_proc hands WM_KEYDOWN, WM_MOUSEMOVE, WM_LBUTTONDOWN and WM_RBUTTONDOWN:
-// the keyboard and mouse commands, installed by start-up before the window exists. While it is
+// Where main_window_proc hands WM_KEYDOWN, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONDOWN,
+// WM_MOUSEWHEEL, WM_APPCOMMAND and WM_COPYDATA: the keyboard, mouse and desktop commands, installed by start-up before the window exists. While it is
 // null those messages are taken and ignored.
 extern WNDPROC input_message_handler;
 void restore_desktop_mode();

@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 
+#include "platform/report.h"
 #include "platform/win32/win32.h"
 
 TextureSlot intro_picture = 0;
@@ -54,10 +55,12 @@ namespace {
 // The cells of every texture load_texture made, by texture name.
 std::vector<std::pair<GLuint, PictureCells>> cells_by_texture;
 
-// Numbers for scratch names, different at every call; a name that is taken is passed over.
+// Numbers for scratch names, drawn at random so that no one can tell beforehand which name comes
+// next; a name that is taken is passed over. 0 only when the random source fails.
 UINT next_scratch_number() {
-    static UINT counter = 0;
-    UINT number = (GetTickCount() + ++counter) & 0xFFFFu;
+    unsigned int number = 0;
+    if (rand_s(&number) != 0) return 0;
+    number &= 0xFFFFu;
     return number == 0 ? 1 : number;
 }
 
@@ -182,16 +185,22 @@ static void settle_texture() {
     glPopAttrib();
 }
 
-bool load_texture(const char* path, TextureSlot& slot) {
+bool load_texture(const char* path, TextureSlot& slot, std::string* problem) {
     std::optional<DecodedImage> image = read_jpeg_file(path);
-    if (!image) return true;
+    if (!image) {
+        if (problem) *problem = std::string("the file ") + path + " could not be opened";
+        return true;
+    }
     // The upload reads three bytes per pixel with rows padded to four bytes (the unpack
     // alignment is left at its default); any other layout would be read past its end.
     if (image->stride != image->width * 3 || image->stride % 4 != 0) {
-        std::fprintf(stderr, "tamvisk: %s: a %d x %d picture with %d bytes per row cannot be a "
-                     "texture (three colour components and rows of a multiple of 4 bytes "
-                     "needed); its texture stays empty\n",
-                     path, image->width, image->height, image->stride);
+        if (problem) {
+            char said[200];
+            std::snprintf(said, sizeof said, "a %d x %d picture with %d bytes per row cannot be a "
+                          "texture (three colour components and rows of a multiple of 4 bytes needed)",
+                          image->width, image->height, image->stride);
+            *problem = said;
+        }
         return true;
     }
     glGenTextures(1, &slot);
@@ -215,36 +224,41 @@ bool load_texture(const char* path, TextureSlot& slot) {
     return false;
 }
 
+void load_embedded_texture(const EmbeddedImage& entry, const unsigned char* bytes, DWORD size,
+                           const char* folder) {
+    ScratchFile scratch = create_scratch_file();
+    if (scratch.path.empty()) {
+        report_problem("pictures", "picture %d (%s): no scratch file can be made in %s; its "
+                       "texture stays empty", entry.resource_id, entry.name, folder);
+        return;
+    }
+    std::string problem;
+    if (!write_blob_file(scratch, bytes, static_cast<int>(size)))
+        report_problem("pictures", "picture %d (%s): its scratch file %s could not be written "
+                       "(error %u); its texture stays empty", entry.resource_id, entry.name,
+                       scratch.path.c_str(), static_cast<unsigned>(GetLastError()));
+    else if (load_texture(scratch.path.c_str(), *entry.slot, &problem))
+        report_problem("pictures", "picture %d (%s): %s; its texture stays empty",
+                       entry.resource_id, entry.name, problem.c_str());
+    delete_file(scratch.path.c_str());
+}
+
 void load_embedded_textures() {
     char folder[MAX_PATH];
     if (GetTempPathA(MAX_PATH, folder) == 0) {
-        std::fprintf(stderr, "tamvisk: pictures: no temporary folder can be used ($TMPDIR, /tmp) "
-                     "for the scratch files, so none of the %d pictures can be loaded\n",
-                     embedded_image_count);
+        report_problem("pictures", "no temporary folder can be used ($TMPDIR, $XDG_RUNTIME_DIR, "
+                       "/tmp) for the scratch files, so none of the %d pictures can be loaded",
+                       embedded_image_count);
         return;
     }
     for (const EmbeddedImage& entry : embedded_images) {
         HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(entry.resource_id), RT_RCDATA);
         if (found == nullptr) {
-            std::fprintf(stderr, "tamvisk: picture %d (%s) is not built into the program; its "
-                         "texture stays empty\n", entry.resource_id, entry.name);
+            report_problem("pictures", "picture %d (%s) is not built into the program; its "
+                           "texture stays empty", entry.resource_id, entry.name);
             continue;
         }
         const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(nullptr, found)));
-        ScratchFile scratch = create_scratch_file();
-        if (scratch.path.empty()) {
-            std::fprintf(stderr, "tamvisk: picture %d (%s): no scratch file can be made in %s; its "
-                         "texture stays empty\n", entry.resource_id, entry.name, folder);
-            continue;
-        }
-        if (!write_blob_file(scratch, bytes, static_cast<int>(SizeofResource(nullptr, found))))
-            std::fprintf(stderr, "tamvisk: picture %d (%s): its scratch file %s could not be "
-                         "written (error %u); its texture stays empty\n", entry.resource_id,
-                         entry.name, scratch.path.c_str(), static_cast<unsigned>(GetLastError()));
-        else if (load_texture(scratch.path.c_str(), *entry.slot))
-            std::fprintf(stderr, "tamvisk: picture %d (%s): its scratch file %s could not be read "
-                         "back; its texture stays empty\n", entry.resource_id, entry.name,
-                         scratch.path.c_str());
-        delete_file(scratch.path.c_str());
+        load_embedded_texture(entry, bytes, SizeofResource(nullptr, found), folder);
     }
 }

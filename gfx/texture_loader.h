@@ -71,7 +71,7 @@ const PictureCells* picture_cells(GLuint texture);
 PictureCells find_picture_cells(const DecodedImage& image);
 
 // A scratch file made for one picture: a new file with a unique name in the temporary folder
-// (GetTempPathA: $TMPDIR, else /tmp), created exclusively and readable by us alone. Its bytes are
+// (GetTempPathA: the user's own), created exclusively and readable by us alone. Its bytes are
 // written through the handle it was created with, never by reopening the name.
 struct ScratchFile {
     std::string path;                       // empty when no file could be created
@@ -92,8 +92,14 @@ std::optional<DecodedImage> read_jpeg_file(const char* path);
 void decode_jpeg(jpeg_decompress_struct* decompressor, DecodedImage& image);
 // Decodes path into a new mipmapped RGB texture kept in slot, left bound. Returns true when no
 // texture was made (the file cannot be opened, or it is not a three-component picture); the
-// slot then keeps its value. False on success.
-bool load_texture(const char* path, TextureSlot& slot);
+// slot then keeps its value, and *problem (when given) says why. False on success. Says nothing
+// on standard error: its caller knows which picture it is.
+bool load_texture(const char* path, TextureSlot& slot, std::string* problem = nullptr);
+// One picture of the table, from its JPEG bytes, through a scratch file of its own in `folder`
+// (the temporary folder) into its slot. A picture that cannot be loaded gets one line on standard
+// error naming it and the reason; its slot keeps its value.
+void load_embedded_texture(const EmbeddedImage& entry, const unsigned char* bytes, DWORD size,
+                           const char* folder);
 // The start-up sequence: every picture of embedded_images through a scratch file of its own
 // into its slot, in table order. Needs the GL context current. A picture that cannot be loaded
 // gets one line on standard error naming it and the reason, and its slot stays 0; with no

@@ -4,6 +4,8 @@
 #     figure a ratio against its floors measured in the same process, frame by frame interleaved;
 #   - one full run of the real program (full screen on an 800 x 600 desktop: dialog, intro, main
 #     scene, help sheet, exit roll to its end), for its peak resident memory;
+#   - bench/real_show.sh: the real program in its main scene and minimised, CPU from /proc and
+#     frames at the present, against a paced bare-layer floor program, ROUNDS rounds;
 # and prints the medians over the rounds. Usage: scripts/bench.sh [ROUNDS]   (default 3)
 # BUILD=dir builds and runs in another build directory (default build).
 set -euo pipefail
@@ -14,7 +16,8 @@ export BUILD=$build
 
 if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" -j2 --target tamvisk tamvisk_bench >/dev/null
+    cmake --build "$build" -j2 --target tamvisk tamvisk_bench tamvisk_bare_layer_show \
+        tamvisk_frame_counter >/dev/null
     out=$(mktemp -d)
     for round in $(seq 1 "$rounds"); do
         TAMVISK_ON_DESKTOP=1 SDL_AUDIODRIVER=dummy scripts/with-desktop.sh --size 1024x768 \
@@ -50,6 +53,9 @@ if texture_mib:
           f"peak / (textures + 40) = {peak / (texture_mib + 40):.2f}, peak / textures = {peak / texture_mib:.2f}")
 PY
     rm -rf "$out"
+    # The real program as it runs, against its paced floor (one process each, per round).
+    FLOOR="$build/tamvisk_bare_layer_show" COUNTER="$build/libtamvisk_frame_counter.so" \
+        bash bench/real_show.sh "$rounds" "tamvisk=$build/tamvisk"
     exit 0
 fi
 

@@ -4,8 +4,10 @@
     app/ -> show/ -> gfx/, audio/ -> state/ -> platform/
 
 Program files (app, show, gfx, audio, state) include only platform/ headers, GL/GLU, jpeglib.h
-and the C++ library: never SDL, FreeType, fontconfig, libsndfile, FFTW or an operating-system
-header that the platform layer wraps. platform/ includes no program header.
+and the C++ library: never SDL, FreeType, fontconfig, libsndfile, FFTW, TagLib, D-Bus (sd-bus,
+libdbus, GIO) or an operating-system header that the platform layer wraps. platform/ includes no
+program header. Program code says a problem on standard error only through the platform's
+report_problem ("tamvisk: <area>: ..."), never with a stream or printf call of its own.
 Usage: scripts/check_layers.py [project root]   (prints the arrows; status 1 on a violation)
 """
 import collections
@@ -27,11 +29,15 @@ PROGRAM = {"app", "show", "gfx", "audio", "state"}
 # System headers a program file must not include: the platform layer's libraries and the
 # operating system's own interfaces, which the platform layer wraps.
 FORBIDDEN_SYSTEM = re.compile(
-    r"^(SDL2?/|SDL[_.]|ft2build\.h|freetype|fontconfig/|sndfile|fftw3|"
+    r"^(SDL2?/|SDL[_.]|ft2build\.h|freetype|fontconfig/|sndfile|fftw3|taglib/|tag_c\.h|"
     r"unistd\.h|fcntl\.h|sys/|pthread\.h|dlfcn\.h|signal\.h|csignal|dirent\.h|malloc\.h|"
-    r"X11/|GL/glx|EGL/|alsa/|pulse/|termios\.h|poll\.h|spawn\.h)")
+    r"X11/|GL/glx|EGL/|alsa/|pulse/|termios\.h|poll\.h|spawn\.h|systemd/|dbus/|gio/|glib)")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+
+# Writes to standard error that bypass report_problem.
+OWN_ERROR_LINE = re.compile(r"\b(?:v?fprintf|fputs|fputc|putc|fwrite)\s*\([^;]*\bstderr\b|"
+                            r"\bstd::cerr\b|\bstd::clog\b|\bperror\s*\(")
 
 
 def main():
@@ -43,7 +49,13 @@ def main():
             if path.suffix not in {".h", ".hpp", ".cpp", ".cc"}:
                 continue
             name = path.relative_to(root)
-            for kind, header in INCLUDE.findall(path.read_text(errors="replace")):
+            text = path.read_text(errors="replace")
+            if folder in PROGRAM:
+                for match in OWN_ERROR_LINE.finditer(text):
+                    line = text.count("\n", 0, match.start()) + 1
+                    problems.append(f"{name}:{line}: program code says problems through "
+                                    "report_problem (platform/report.h), not on its own")
+            for kind, header in INCLUDE.findall(text):
                 top = header.split("/")[0]
                 if kind == '"' and top in ALLOWED:
                     if top != folder:
@@ -58,7 +70,7 @@ def main():
     for problem in problems:
         print(f"layers: {problem}", file=sys.stderr)
     if problems:
-        print(f"layers: {len(problems)} include(s) break the layers", file=sys.stderr)
+        print(f"layers: {len(problems)} problem(s) break the layers", file=sys.stderr)
         return 1
     print("layers: every arrow points one way")
     return 0

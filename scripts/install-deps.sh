@@ -10,17 +10,30 @@ packages=(
   # program and platform layer
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libjpeg62-turbo-dev
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev
-  libsndfile1-dev libfftw3-dev
+  libsndfile1-dev libfftw3-dev libtag1-dev libsystemd-dev
   fonts-dejavu-core fonts-dejavu-extra
+  # the fallback face for Chinese, Japanese and Korean titles (also covers Cyrillic and Greek):
+  # WenQuanYi Micro Hei, the smallest Debian font that does (5 MB installed)
+  fonts-wqy-microhei
+  # title bars for the show's windows on a Wayland desktop
+  libdecor-0-plugin-1-cairo
   # the show on a virtual display, recorded (no display at hand), and the tests
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick sox ffmpeg
+  # a Wayland desktop for the tests, nested in the virtual display
+  weston
   libgtest-dev libgmock-dev libbenchmark-dev
   bc gdb psmisc valgrind
+  # dropping files on the window as a file manager does (XDND), and the installed program: its
+  # validators, its man page and its Debian package (dpkg-shlibdeps, and `file`, which CPack's
+  # package maker asks which files are programs)
+  python3-xlib desktop-file-utils appstream man-db dpkg-dev file
+  # the desktop's media controls on a private session bus, driven by real clients
+  dbus dbus-daemon libglib2.0-bin playerctl python3-dbusmock
   # keeping the cores busy while the end-to-end tests run, to show they hold under load
   stress-ng
   # the sound servers of Linux desktops, started by the sound tests with a null sink recorded
   # from its monitor (parec, pactl), PipeWire's on a private session bus
-  pulseaudio pipewire pipewire-pulse wireplumber pulseaudio-utils dbus
+  pulseaudio pipewire pipewire-pulse wireplumber pulseaudio-utils
   # fuzzing: clang with its libFuzzer and sanitizer runtimes, and llvm-symbolizer (package llvm),
   # which names the functions in a sanitizer's report
   clang libclang-rt-14-dev llvm

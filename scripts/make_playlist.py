@@ -3,10 +3,10 @@
 
 Each file the show can play (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3) is linked into the music
 folder under its own name (or copied, with --copy) and listed with a title: the file's title tag
-(with its artist, where tagged) read by ffprobe, else its file name. Titles are converted to
-Windows-1252, the code page the marquee draws; a character without a code there becomes its
-closest plain letter, or "?". A name or title that holds "@" (which ends a field) or a line
-break would be read back broken, so that file is left out with a line saying why. A previous
+(with its artist, where tagged) read by ffprobe, else its file name. Titles are written in UTF-8,
+as they stand (the marquee draws every script). A name or title that holds "@" (which ends a
+field) or a line break would be read back broken, so that file is left out with a line saying
+why. A previous
 music.cfg is kept as music.cfg.bak (or .bak.2, ...), never overwritten silently.
 Depends on ffprobe (Debian's ffmpeg). Does not check that a file decodes beyond ffprobe's look,
 and does not descend into subfolders.
@@ -19,16 +19,10 @@ import os
 import shutil
 import subprocess
 import sys
-import unicodedata
 
 PLAYABLE = {".wav", ".aif", ".aiff", ".flac", ".ogg", ".oga", ".opus", ".mp3"}
 # Audio that the show's decoder does not read: said so, rather than left out silently.
 UNPLAYABLE = {".m4a", ".aac", ".mp4", ".wma", ".ape", ".mka", ".webm", ".mid", ".midi"}
-# Letters that Unicode does not decompose into a base letter and a mark.
-PLAIN_LETTERS = {"ł": "l", "Ł": "L", "đ": "d", "Đ": "D", "ħ": "h", "Ħ": "H", "ı": "i",
-                 "ŋ": "n", "Ŋ": "N", "ŧ": "t", "Ŧ": "T", "ſ": "s", "ĸ": "k", "‐": "-",
-                 "‑": "-", "‒": "-", "―": "-", "′": "'", "″": '"', "…": "..."}
-
 problems = 0
 
 
@@ -47,27 +41,10 @@ def leave_out(path, why):
     say(f"{path}: left out: {why}")
 
 
-def to_windows_1252(text):
-    """The title in Windows-1252 bytes; characters without a code become plain letters or "?"."""
-    out = bytearray()
-    for c in text:
-        if c in "\t\v\f":
-            c = " "
-        try:
-            out += c.encode("cp1252")
-            continue
-        except UnicodeEncodeError:
-            pass
-        plain = PLAIN_LETTERS.get(c)
-        if plain is None:
-            base = "".join(b for b in unicodedata.normalize("NFKD", c)
-                           if not unicodedata.combining(b))
-            try:
-                plain = base.encode("cp1252").decode("cp1252") if base else "?"
-            except UnicodeEncodeError:
-                plain = "?"
-        out += plain.encode("cp1252")
-    return bytes(out)
+def to_utf8(text):
+    """The title in UTF-8 bytes, tabs and other spacing controls as plain spaces; a file name's
+    bytes that are not UTF-8 (already turned into U+FFFD by title_of) stay replaced."""
+    return "".join(" " if c in "\t\v\f" else c for c in text).encode("utf-8")
 
 
 def tags_of(path):
@@ -172,7 +149,7 @@ def main():
                     leave_out(shown, f"its title {title!r} contains {what}; change the tag")
                     break
             else:
-                encoded = to_windows_1252(title) or b"?"
+                encoded = to_utf8(title) or b"?"
                 if in_place or place(path, music_dir, name, args.copy):
                     entries.append((name, encoded))
 

@@ -151,7 +151,7 @@ void draw_main_phase() {
     glLoadIdentity();
     draw_title_marquee();
 
-    gl_window->set_perspective(800, 600, 61.8f);
+    gl_window->set_perspective(picture_width, picture_height, field_of_view);
     draw_particle_streams();
     draw_spectrum_rosette();
 
@@ -165,7 +165,7 @@ void draw_main_phase() {
 void compose_frame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glLoadIdentity();
-    gl_window->set_perspective(800, 600, 61.8f);
+    gl_window->set_perspective(picture_width, picture_height, field_of_view);
     if (!(show.progress_percent > 0)) return;
 
     if (show.progress_percent < intro_end && show.intro_active)

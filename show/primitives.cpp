@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "state/show_state.h"
+#include "gfx/display_window.h"
 #include "gfx/texture_loader.h"
 
 void draw_quad(float x, float y, float z, float w, float h) {
@@ -66,9 +67,15 @@ void draw_flipped_masked_image(GLuint image, GLuint mask, float width, float hei
 
 namespace {
 
-// The full-window projection: 61.8 degrees vertically over 800 x 600, the layers at 0.5.
-const double half_height = 0.5 * std::tan(61.8 / 2 * 3.14159265358979323846 / 180);
-const double half_width = half_height * 800.0 / 600.0;
+// The full-window projection over the picture, the layers at 0.5.
+const double half_height = 0.5 * std::tan(field_of_view / 2 * 3.14159265358979323846 / 180);
+const double half_width = half_height * picture_width / picture_height;
+const double half_columns = picture_width / 2.0;
+const double half_rows = picture_height / 2.0;
+
+// Where a point on the layers' plane lands in the window, in pixels from its bottom-left corner.
+double column_of(double x) { return half_columns + x / half_width * half_columns; }
+double row_of(double y) { return half_rows + y / half_height * half_rows; }
 // Texture filtering (the pictures are rescaled to powers of two and sampled linearly) spreads a
 // picture pixel by a little over one window pixel; rounding to whole pixels adds one more.
 const int filter_margin = 4;
@@ -101,10 +108,10 @@ PixelBox window_box(float left, float top, float unit_x, float unit_y, const Pic
     const double x1 = left + (box.right + 1) * static_cast<double>(unit_x);
     const double y0 = top - (box.bottom + 1) * static_cast<double>(unit_y);
     const double y1 = top - box.top * static_cast<double>(unit_y);
-    const int column0 = clamp_to(static_cast<int>(std::floor(400 + x0 / half_width * 400)) - filter_margin, 800);
-    const int column1 = clamp_to(static_cast<int>(std::ceil(400 + x1 / half_width * 400)) + filter_margin, 800);
-    const int row0 = clamp_to(static_cast<int>(std::floor(300 + y0 / half_height * 300)) - filter_margin, 600);
-    const int row1 = clamp_to(static_cast<int>(std::ceil(300 + y1 / half_height * 300)) + filter_margin, 600);
+    const int column0 = clamp_to(static_cast<int>(std::floor(column_of(x0))) - filter_margin, picture_width);
+    const int column1 = clamp_to(static_cast<int>(std::ceil(column_of(x1))) + filter_margin, picture_width);
+    const int row0 = clamp_to(static_cast<int>(std::floor(row_of(y0))) - filter_margin, picture_height);
+    const int row1 = clamp_to(static_cast<int>(std::ceil(row_of(y1))) + filter_margin, picture_height);
     return {column0, row0, column1 - column0, row1 - row0};
 }
 

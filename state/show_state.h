@@ -42,6 +42,7 @@ struct ShowState {
     int next_track_index = -1;       // its playlist entry; -1 while none has been tried
     bool stopped = false;            // stopped: the next play command restarts the track
     float progress_percent = 0.0f;   // decoded file position as a percentage of the file length
+    HSTREAM progress_stream = 0;     // the stream progress_percent was last sampled from
     float spectrum[1024] = {};       // FFT magnitudes of what is being heard
 
     // Presentation constants and scratch

@@ -178,7 +178,7 @@ protected:
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_TEXTURE_2D);
-        GlWindow::set_perspective(800, 600, 61.8f);
+        GlWindow::set_perspective(picture_width, picture_height, field_of_view);
         draw_button_glows(x, y);
         return context->read_rgb();
     }

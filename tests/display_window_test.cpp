@@ -8,6 +8,7 @@
 #include "gfx/display_window.h"
 #include "platform/win32/win32_internal.h"
 #include "show/frame_composer.h"
+#include "tests/support/message_sequence.h"
 #include "tests/support/wait_until.h"
 
 #include <GL/gl.h>
@@ -22,9 +23,11 @@
 namespace {
 
 std::vector<bool> flag_at_each_size;  // fullscreen_active as each WM_SIZE arrived
+MessageSequence sent;                 // every message the procedure was given, in order
 
 LRESULT counting_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_SIZE) flag_at_each_size.push_back(show.fullscreen_active);
+    sent.push_back({message, wparam});
     return main_window_proc(window, message, wparam, lparam);
 }
 
@@ -36,7 +39,7 @@ protected:
             WNDCLASSA c = {};
             c.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
             c.lpfnWndProc = counting_proc;
-            c.lpszClassName = "klasa_okna";
+            c.lpszClassName = window_class_name;
             ASSERT_NE(RegisterClassA(&c), 0);
             registered = true;
         }
@@ -48,7 +51,8 @@ protected:
         flag_at_each_size.clear();
     }
     HWND open(bool windowed) {
-        window = open_display_window(800, 600, 32, nullptr, "klasa_okna", "Tamvisk", windowed);
+        window = open_display_window(picture_width, picture_height, picture_bits_per_pixel, nullptr,
+                                     window_class_name, "Tamvisk", windowed);
         return window;
     }
     // Ends the run the usual way: DestroyWindow, then the loop returns WM_QUIT.
@@ -94,6 +98,8 @@ TEST_F(DisplayWindow, WindowedStartHasCurrentContextAndDecoratedClientArea) {
     EXPECT_GE(depth_bits, 24);
     EXPECT_GE(stencil_bits, 1);
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    // Presenting never waits for the monitor: the frame pacer alone sets the show's speed.
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
 
     // A frame drawn into the surface reads back before and after it is presented.
     ShowWindow(window, SW_SHOW);
@@ -257,8 +263,20 @@ TEST_F(DisplayWindow, DrawsStraightAt800x600AndScalesOtherwise) {
 // and maximises; the WM_SIZE that maximising sends still finds the flag false and minimises the
 // window again. Either way the nesting ends with the window minimised and the flag set.
 TEST_F(DisplayWindow, ReentryAfterMinimiseButtonEndsMinimised) {
-    for (UINT message : {static_cast<UINT>(WM_SIZE), static_cast<UINT>(WM_ACTIVATEAPP)}) {
-        SCOPED_TRACE(message);
+    const struct {
+        UINT message;
+        WPARAM wparam;
+        MessageSequence sent;  // the message itself first, then all it leads to
+    } cases[] = {
+        {WM_SIZE, SIZE_RESTORED,
+         {{WM_SIZE, SIZE_RESTORED}, {WM_SIZE, SIZE_MAXIMIZED}, {WM_ACTIVATEAPP, TRUE},
+          {WM_SIZE, SIZE_MINIMIZED}, {WM_ACTIVATEAPP, FALSE}}},
+        {WM_ACTIVATEAPP, TRUE,
+         {{WM_ACTIVATEAPP, TRUE}, {WM_SIZE, SIZE_MAXIMIZED}, {WM_ACTIVATEAPP, TRUE},
+          {WM_SIZE, SIZE_MINIMIZED}, {WM_ACTIVATEAPP, FALSE}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
         SetUp();
         ASSERT_NE(open(false), nullptr);
         ShowWindow(window, SW_SHOW);
@@ -269,13 +287,15 @@ TEST_F(DisplayWindow, ReentryAfterMinimiseButtonEndsMinimised) {
         EXPECT_TRUE(IsIconic(window));
         EXPECT_EQ(win32.mode_width, 0);
         flag_at_each_size.clear();
+        sent.clear();
 
-        SendMessageA(window, message, message == WM_ACTIVATEAPP ? TRUE : SIZE_RESTORED, 0);
+        SendMessageA(window, c.message, c.wparam, 0);
+        EXPECT_TRUE(same_sequence(sent, c.sent));
         EXPECT_TRUE(show.fullscreen_active);
         EXPECT_TRUE(IsIconic(window));
         EXPECT_EQ(win32.mode_width, 800);  // the full-screen mode is asked for again
         ASSERT_FALSE(flag_at_each_size.empty());
-        if (message == WM_ACTIVATEAPP) {
+        if (c.message == WM_ACTIVATEAPP) {
             EXPECT_FALSE(flag_at_each_size.front());
         }
         EXPECT_LE(flag_at_each_size.size(), 3u);

@@ -30,7 +30,7 @@ TEST(GlView, PerspectiveSetsTruncatedViewportAndUntruncatedAspect) {
         GLint viewport[4];
         double aspect;
     } cases[] = {
-        {0, 0, 800, 600, 61.8f, false, {0, 0, 800, 600}, 800.0 / 600.0},
+        {0, 0, picture_width, picture_height, field_of_view, false, {0, 0, 800, 600}, 800.0 / 600.0},
         {0, 0, 800, 0, 45, false, {0, 0, 800, 1}, 800.0},  // height 0 counts as 1
         {192.9f, 7.5f, 173.2f, 13.99f, 45, true, {192, 7, 173, 13}, double(173.2f / 13.99f)},
         {192, 7, 173, 13, 45, true, {192, 7, 173, 13}, 173.0 / 13.0},

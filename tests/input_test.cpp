@@ -1,16 +1,21 @@
-// Keyboard and mouse commands through the show's own window procedure on a real window: the
-// intro filter, the Esc order up to DestroyWindow and the quit message, Space and the mouse
-// buttons closing help, the pointer position and where a left click acts. Playback commands run
+// Keyboard, mouse and desktop commands through the show's own window procedure on a real window:
+// the intro filter, the Esc order up to DestroyWindow and the quit message, Space and the mouse
+// buttons closing help, the pointer position and where a left click acts, the application
+// commands, the volume steps and a file handed over to be played. Playback commands run
 // the real player over the disk audio driver; their effect is read from the show state.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/input.h"
 #include "state/show_state.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
 #include "gfx/display_window.h"
+#include "platform/desktop/desktop.h"
+#include "platform/sound/bass.h"
 #include "platform/win32/win32.h"
 #include "tests/support/audio_fixtures.h"
 
@@ -32,7 +37,7 @@ protected:
         c.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
         input_message_handler = handle_input_message;
         c.lpfnWndProc = main_window_proc;
-        c.lpszClassName = "klasa_okna";
+        c.lpszClassName = window_class_name;
         ASSERT_NE(RegisterClassA(&c), 0);
     }
     static void TearDownTestSuite() { player::shut_down_player(); }
@@ -44,7 +49,8 @@ protected:
         show = ShowState{};
         device_context = nullptr;
         gl_context = nullptr;
-        window = open_display_window(800, 600, 32, nullptr, "klasa_okna", "Tamvisk", true);
+        window = open_display_window(picture_width, picture_height, picture_bits_per_pixel, nullptr,
+                                     window_class_name, "Tamvisk", true);
         ASSERT_NE(window, nullptr);
         show.main_window = window;
         player::start_current_track();
@@ -237,3 +243,149 @@ TEST_F(Input, RightClickOnlyHidesHelpAfterTheIntro) {
 }
 
 }  // namespace
+
+// The desktop's commands (media keys, the media controls) as WM_APPCOMMAND: each acts as its key,
+// with the key's intro filter; Play/Pause pauses what plays and plays what does not.
+TEST_F(Input, AppCommandsActAsTheirKeys) {
+    struct Case {
+        const char* name;
+        int command;
+        WPARAM key;
+    } cases[] = {
+        {"Play", APPCOMMAND_MEDIA_PLAY, 'X'},          {"Pause", APPCOMMAND_MEDIA_PAUSE, 'C'},
+        {"Stop", APPCOMMAND_MEDIA_STOP, 'V'},          {"Next", APPCOMMAND_MEDIA_NEXTTRACK, 'B'},
+        {"Previous", APPCOMMAND_MEDIA_PREVIOUSTRACK, 'Z'},
+    };
+    for (const Case& c : cases) {
+        for (bool intro : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (intro ? " during the intro" : " after it"));
+            struct Seen {
+                int track_index;
+                bool stopped, panel_hidden, playing;
+            } by_key, by_command;
+            for (Seen* seen : {&by_key, &by_command}) {
+                player::shut_down_player();
+                show.track_index = 1;
+                player::start_current_track();
+                show.intro_active = intro;
+                show.stopped = true;
+                show.panel_hidden = true;
+                if (seen == &by_key)
+                    EXPECT_EQ(key(c.key), 0);
+                else
+                    EXPECT_EQ(send(WM_APPCOMMAND, WPARAM(window), MAKELPARAM(0, c.command | FAPPCOMMAND_OEM)), TRUE);
+                *seen = {show.track_index, show.stopped, show.panel_hidden, player::playing()};
+            }
+            EXPECT_EQ(by_command.track_index, by_key.track_index);
+            EXPECT_EQ(by_command.stopped, by_key.stopped);
+            EXPECT_EQ(by_command.panel_hidden, by_key.panel_hidden);
+            EXPECT_EQ(by_command.playing, by_key.playing);
+        }
+    }
+    show.intro_active = false;
+    show.stopped = false;
+    ASSERT_TRUE(player::playing());
+    const LPARAM play_pause = MAKELPARAM(0, APPCOMMAND_MEDIA_PLAY_PAUSE | FAPPCOMMAND_KEY);
+    send(WM_APPCOMMAND, WPARAM(window), play_pause);
+    EXPECT_FALSE(player::playing()) << "Play/Pause while playing pauses (C)";
+    EXPECT_FALSE(show.stopped);
+    send(WM_APPCOMMAND, WPARAM(window), play_pause);
+    EXPECT_TRUE(player::playing()) << "and while paused plays on (X)";
+    show.intro_active = true;
+    send(WM_APPCOMMAND, WPARAM(window), play_pause);
+    EXPECT_TRUE(player::playing()) << "but not during the intro";
+}
+
+// Quit from the desktop leaves as Esc does, without stopping at help: the exit roll after the
+// intro (the end at once when the roll runs already), the end at once during it.
+TEST_F(Input, QuitLeavesAsEscWould) {
+    const LPARAM quit = MAKELPARAM(0, APPCOMMAND_CLOSE | FAPPCOMMAND_OEM);
+    WPARAM code = 99;
+    show.intro_active = false;
+    show.help_visible = true;
+    send(WM_APPCOMMAND, WPARAM(window), quit);
+    EXPECT_TRUE(show.exit_requested) << "the exit roll starts, help shown or not";
+    EXPECT_TRUE(IsWindow(window));
+    send(WM_APPCOMMAND, WPARAM(window), quit);
+    EXPECT_FALSE(IsWindow(window)) << "during the roll: the end at once";
+    ASSERT_TRUE(quit_posted(&code));
+
+    window = open_display_window(picture_width, picture_height, picture_bits_per_pixel, nullptr,
+                                 window_class_name, "Tamvisk", true);
+    show = ShowState{};
+    show.main_window = window;
+    send(WM_APPCOMMAND, WPARAM(window), quit);
+    EXPECT_FALSE(IsWindow(window)) << "during the intro: the end at once";
+    EXPECT_FALSE(show.exit_requested);
+    ASSERT_TRUE(quit_posted(&code));
+}
+
+// The volume in 5 % steps from the + and - keys (main row and keypad), the wheel (whole notches;
+// a fine turn waits for the rest) and the volume commands, during the intro too, within 0..1.
+TEST_F(Input, VolumeStepsByFivePercent) {
+    const auto wheel = [&](int delta) { send(WM_MOUSEWHEEL, WPARAM(WORD(short(delta))) << 16, 0); };
+    const auto command = [&](int c) { send(WM_APPCOMMAND, WPARAM(window), MAKELPARAM(0, c | FAPPCOMMAND_KEY)); };
+    BASS_SetVolume(1.0f);
+    show.intro_active = true;
+    key(VK_SUBTRACT);
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 0.95f);
+    key(VK_OEM_MINUS);
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 0.90f);
+    show.intro_active = false;
+    wheel(-WHEEL_DELTA);
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 0.85f);
+    wheel(-WHEEL_DELTA / 2);
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 0.85f) << "half a notch";
+    wheel(-WHEEL_DELTA / 2);
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 0.80f) << "and the other half";
+    command(APPCOMMAND_VOLUME_UP);
+    key(VK_ADD);
+    key(VK_OEM_PLUS);
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 0.95f);
+    wheel(3 * WHEEL_DELTA);
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 1.0f) << "held at full";
+    BASS_SetVolume(0.37f);  // as the desktop may set it
+    command(APPCOMMAND_VOLUME_DOWN);
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 0.30f) << "back onto the 5 % steps";
+    for (int i = 0; i < 10; ++i) key(VK_SUBTRACT);
+    EXPECT_FLOAT_EQ(BASS_GetVolume(), 0.0f) << "held at silence";
+    BASS_SetVolume(1.0f);
+}
+
+// A file handed over (the desktop's OpenUri) plays as a list of its own, as a file named on the
+// command line would; one that cannot be played leaves the list and what plays as they were;
+// anything but a path is not taken.
+TEST_F(Input, HandedOverFilePlaysAsAListOfItsOwn) {
+    const Playlist kept = playlist;
+    const std::string other = scratch_folder() + "/other.wav";
+    ASSERT_TRUE(write_tone(other, ToneFormat::wav, 44100, 1, 660.0, 1.0));
+    const std::string not_audio = scratch_folder() + "/notes.txt";
+    FILE* f = std::fopen(not_audio.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a sound\n", f);
+    std::fclose(f);
+    const auto hand_over = [&](std::uintptr_t kind, const std::string& path) {
+        COPYDATASTRUCT data = {kind, DWORD(path.size() + 1), const_cast<char*>(path.c_str())};
+        return send(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    };
+    show.intro_active = false;
+    show.track_index = 2;
+    const HSTREAM playing = show.stream;
+
+    EXPECT_EQ(hand_over(OPEN_FILE_COPYDATA, not_audio), FALSE);
+    EXPECT_EQ(playlist.paths, kept.paths);
+    EXPECT_EQ(show.stream, playing);
+    EXPECT_EQ(hand_over(OPEN_FILE_COPYDATA + 1, other), FALSE) << "not a file to open";
+    EXPECT_EQ(playlist.paths, kept.paths);
+
+    show.stopped = true;
+    show.panel_hidden = true;
+    EXPECT_EQ(hand_over(OPEN_FILE_COPYDATA, other), TRUE);
+    EXPECT_EQ(playlist.paths, std::vector<std::string>{other});
+    EXPECT_EQ(playlist.titles, std::vector<std::string>{"other"}) << "its name without the extension";
+    EXPECT_EQ(show.track_index, 0);
+    EXPECT_FALSE(show.stopped);
+    EXPECT_FALSE(show.panel_hidden);
+    EXPECT_TRUE(player::playing());
+    playlist = kept;
+}

@@ -5,6 +5,7 @@
 
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_internal.h"
+#include "tests/support/message_sequence.h"
 
 #include <csignal>
 #include <vector>
@@ -39,10 +40,12 @@ LRESULT recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     }
 }
 
-int count(UINT message) {
-    int n = 0;
-    for (const Delivery& d : deliveries) n += d.message == message;
-    return n;
+// What the procedure has been sent since the last call, in order; the record starts afresh.
+MessageSequence take_sent() {
+    MessageSequence sent;
+    for (const Delivery& d : deliveries) sent.push_back({d.message, d.wparam});
+    deliveries.clear();
+    return sent;
 }
 
 class MessageLayer : public ::testing::Test {
@@ -100,6 +103,7 @@ TEST_F(MessageLayer, CreateSendsWmCreateBeforeReturningAndStartsHidden) {
     ASSERT_FALSE(deliveries.empty());
     EXPECT_EQ(deliveries.front().message, static_cast<UINT>(WM_CREATE));
     EXPECT_EQ(deliveries.front().window, w);
+    EXPECT_TRUE(same_sequence(take_sent(), {{WM_CREATE, 0}}));
     EXPECT_TRUE(created_before_return);
     EXPECT_FALSE(IsWindowVisible(w));
     // The client area is exactly what was asked for, through AdjustWindowRectEx.
@@ -114,8 +118,9 @@ TEST_F(MessageLayer, DestroySendsWmDestroyAndTheQuitFollowsWhatWasQueued) {
     HWND w = open();
     ASSERT_NE(w, nullptr);
     PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+    take_sent();
     ASSERT_TRUE(DestroyWindow(w));
-    EXPECT_EQ(count(WM_DESTROY), 1);
+    EXPECT_TRUE(same_sequence(take_sent(), {{WM_DESTROY, 0}}));
     EXPECT_FALSE(IsWindow(w));
     EXPECT_FALSE(DestroyWindow(w));  // a stale handle is refused, not used
     // Messages for the destroyed window are gone; WM_QUIT with the code posted comes out.
@@ -123,7 +128,7 @@ TEST_F(MessageLayer, DestroySendsWmDestroyAndTheQuitFollowsWhatWasQueued) {
     ASSERT_TRUE(wait_for(WM_QUIT, &m));
     EXPECT_EQ(m.wParam, 0u);
     EXPECT_EQ(m.hwnd, nullptr);
-    EXPECT_EQ(count(WM_KEYDOWN), 0);
+    EXPECT_TRUE(same_sequence(take_sent(), {}));  // not even the key queued before
 }
 
 TEST_F(MessageLayer, PostQuitMessageQueuesBehindWhatIsWaiting) {
@@ -143,18 +148,21 @@ TEST_F(MessageLayer, DefWindowProcClosesOnWmCloseAndAltF4) {
         UINT message;
         WPARAM wparam;
         bool destroys;
+        MessageSequence sent;  // what the window is sent on the way
     } cases[] = {
-        {WM_CLOSE, 0, true},
-        {WM_SYSKEYDOWN, VK_F4, true},
-        {WM_SYSKEYDOWN, 'X', false},
-        {WM_KEYDOWN, VK_F4, false},
+        {WM_CLOSE, 0, true, {{WM_DESTROY, 0}}},
+        {WM_SYSKEYDOWN, VK_F4, true, {{WM_CLOSE, 0}, {WM_DESTROY, 0}}},
+        {WM_SYSKEYDOWN, 'X', false, {}},
+        {WM_KEYDOWN, VK_F4, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "message " << c.message << " key " << c.wparam);
         HWND w = open();
         ASSERT_NE(w, nullptr);
+        take_sent();
         EXPECT_EQ(DefWindowProcA(w, c.message, c.wparam, 0), 0);
         EXPECT_EQ(!IsWindow(w), c.destroys);
+        EXPECT_TRUE(same_sequence(take_sent(), c.sent));
         if (IsWindow(w)) DestroyWindow(w);
     }
 }
@@ -162,29 +170,36 @@ TEST_F(MessageLayer, DefWindowProcClosesOnWmCloseAndAltF4) {
 TEST_F(MessageLayer, WmSizeSentInsideShowWindowReentersAndEnds) {
     HWND w = open();
     ASSERT_NE(w, nullptr);
-    ShowWindow(w, SW_SHOW);
-    EXPECT_EQ(count(WM_SIZE), 0);  // showing changes neither placement nor size
-
-    // The handler asks again for the placement it is told about: the nested call changes
-    // nothing, sends nothing, and returns.
-    ShowWindow(w, SW_SHOWMAXIMIZED);
-    EXPECT_TRUE(IsZoomed(w));
-    EXPECT_EQ(count(WM_SIZE), 1);
+    take_sent();
+    win32.app_active = false;  // as a program whose window has not been shown yet
+    // Each step and what it sends, in order. The handler asks again for the placement it is told
+    // about: the nested call changes nothing, sends nothing, and returns. Showing the window
+    // activates the program, minimising it deactivates it.
+    const struct {
+        const char* what;
+        void (*act)(HWND);
+        MessageSequence sent;
+        bool iconic, zoomed;
+    } steps[] = {
+        {"show: neither placement nor size changes", [](HWND h) { ShowWindow(h, SW_SHOW); },
+         {{WM_ACTIVATEAPP, TRUE}}, false, false},
+        {"maximise", [](HWND h) { ShowWindow(h, SW_SHOWMAXIMIZED); },
+         {{WM_SIZE, SIZE_MAXIMIZED}}, false, true},
+        {"minimise", [](HWND h) { CloseWindow(h); },
+         {{WM_SIZE, SIZE_MINIMIZED}, {WM_ACTIVATEAPP, FALSE}}, true, false},
+        {"minimise again: no change", [](HWND h) { ShowWindow(h, SW_MINIMIZE); }, {}, true, false},
+        {"restore", [](HWND h) { ShowWindow(h, SW_RESTORE); },
+         {{WM_SIZE, SIZE_RESTORED}, {WM_ACTIVATEAPP, TRUE}}, false, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(w);
+        EXPECT_TRUE(same_sequence(take_sent(), step.sent));
+        EXPECT_EQ(IsIconic(w) != FALSE, step.iconic);
+        EXPECT_EQ(IsZoomed(w) != FALSE, step.zoomed);
+        EXPECT_TRUE(IsWindow(w));
+    }
     EXPECT_EQ(deepest_size_nesting, 1);
-
-    CloseWindow(w);
-    EXPECT_TRUE(IsIconic(w));
-    EXPECT_TRUE(IsWindow(w));
-    EXPECT_EQ(count(WM_SIZE), 2);
-    EXPECT_EQ(deliveries.back().message, static_cast<UINT>(WM_ACTIVATEAPP));
-    EXPECT_EQ(deliveries.back().wparam, static_cast<WPARAM>(FALSE));
-
-    ShowWindow(w, SW_MINIMIZE);  // no change: nothing sent
-    EXPECT_EQ(count(WM_SIZE), 2);
-    ShowWindow(w, SW_RESTORE);
-    EXPECT_FALSE(IsIconic(w));
-    EXPECT_FALSE(IsZoomed(w));
-    EXPECT_EQ(count(WM_SIZE), 3);
 }
 
 TEST_F(MessageLayer, SdlEventsBecomePostedMessages) {
@@ -332,6 +347,43 @@ TEST_F(MessageLayer, SignalsBecomeWmClose) {
         EXPECT_EQ(m.hwnd, w);
     }
     EXPECT_TRUE(IsWindow(w));  // closing is the window procedure's decision
+}
+
+// Started with SIGHUP ignored (nohup), the program outlives its terminal: the ignore stays.
+// Otherwise SIGHUP is a request to close like SIGINT and SIGTERM.
+TEST_F(MessageLayer, AnInheritedIgnoredSighupStaysIgnored) {
+    HWND w = open();
+    ASSERT_NE(w, nullptr);
+    struct sigaction before[3];
+    const int close_signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 3; ++i) sigaction(close_signals[i], nullptr, &before[i]);
+    const struct {
+        const char* what;
+        void (*inherited)(int);
+        bool sighup_closes;
+    } cases[] = {
+        {"started ignoring SIGHUP", SIG_IGN, false},
+        {"started with SIGHUP's default", SIG_DFL, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::signal(SIGHUP, c.inherited);
+        catch_close_signals();
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction now = {};
+            sigaction(signal_number, nullptr, &now);
+            const bool caught = now.sa_handler != SIG_IGN && now.sa_handler != SIG_DFL;
+            EXPECT_EQ(caught, signal_number != SIGHUP || c.sighup_closes) << "signal " << signal_number;
+        }
+        std::raise(SIGHUP);
+        EXPECT_EQ(win32.pending_signal, c.sighup_closes ? SIGHUP : 0);
+        if (c.sighup_closes) {
+            MSG m;
+            ASSERT_TRUE(wait_for(WM_CLOSE, &m));
+            EXPECT_EQ(m.hwnd, w);
+        }
+    }
+    for (int i = 0; i < 3; ++i) sigaction(close_signals[i], &before[i], nullptr);
 }
 
 TEST_F(MessageLayer, ShowCursorCountsAndHidesBelowZero) {

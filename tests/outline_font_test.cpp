@@ -215,3 +215,140 @@ TEST_F(OutlineFontTest, TextBeyond255CharactersIsCut) {
         EXPECT_NEAR(x_translation(), 255 * advance, 0.01f);
     }
 }
+
+namespace {
+
+// One character through draw_wide_text from an identity matrix: what it draws and its advance.
+struct WideGlyph {
+    Feedback drawn;
+    float advance;
+};
+WideGlyph wide_glyph(const std::u16string& character) {
+    glLoadIdentity();
+    WideGlyph g;
+    g.drawn = capture_feedback([&] { draw_wide_text(character.data(), static_cast<int>(character.size())); });
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    g.advance = m[12];
+    return g;
+}
+
+// Area of the front faces (z = 0) and of the back faces (z = -0.001), in square ems.
+void face_areas(const Feedback& drawn, double* front, double* back) {
+    *front = *back = 0;
+    for (const auto& polygon : drawn.polygons) {
+        bool all_front = true, all_back = true;
+        for (const FeedbackVertex& v : polygon) {
+            all_front = all_front && std::fabs(em_z(v)) < 1e-5f;
+            all_back = all_back && std::fabs(em_z(v) + 0.001f) < 1e-5f;
+        }
+        if (all_front) *front += signed_area(polygon);
+        if (all_back) *back -= signed_area(polygon);
+    }
+}
+
+}  // namespace
+
+// Characters of the code page keep the lists start-up built, whatever text they come in: wide
+// text calls exactly the lists of their Windows-1252 bytes and builds nothing.
+TEST_F(OutlineFontTest, WideTextCallsTheCodePageListsForItsCharacters) {
+    const size_t built_before = outline_font.wide_lists.size();
+    const Feedback wide = capture_feedback([] { draw_wide_text(u"Aé€%ŸÆ", 6); });
+    glLoadIdentity();
+    const Feedback bytes = capture_feedback([] {
+        glListBase(outline_font.list_base);
+        glCallLists(6, GL_UNSIGNED_BYTE, "A\xe9\x80%\x9f\xc6");
+        glListBase(0);
+    });
+    ASSERT_FALSE(bytes.raw.empty());
+    EXPECT_EQ(wide.raw, bytes.raw);
+    EXPECT_EQ(outline_font.wide_lists.size(), built_before);
+}
+
+// A character beyond the code page is built the first time it is drawn, as the same thin solid
+// the code-page glyphs are, from the face that has it (the matched face, else the fallback the
+// install script brings), and advances by that face's advance. No installed face has Linear A:
+// its character draws the matched face's missing-glyph box. Each is built once and kept.
+TEST_F(OutlineFontTest, CharactersBeyondTheCodePageAreBuiltOnFirstUseAndKept) {
+    struct Case {
+        const char* what;
+        std::u16string character;
+        char32_t code_point;
+        const char* family;  // whose advance it takes; null: the matched face's box
+    } cases[] = {
+        {"Cyrillic", u"Ж", U'Ж', matched_family},
+        {"Greek", u"Ω", U'Ω', matched_family},
+        {"an emoji the matched face has", u"\xd83d\xde00", U'\U0001F600', matched_family},
+        {"Chinese", u"中", U'中', fallback_family},
+        {"Japanese kana", u"あ", U'あ', fallback_family},
+        {"Korean", u"한", U'한', fallback_family},
+        {"a character no installed face has", u"\xd801\xde00", U'\U00010600', nullptr},
+    };
+    const WideGlyph box = wide_glyph(u"\xd801\xde01");  // Linear A too
+    ASSERT_FALSE(box.drawn.polygons.empty()) << "the missing-glyph box draws";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t built_before = outline_font.wide_lists.size();
+        const WideGlyph first = wide_glyph(c.character);
+        ASSERT_EQ(outline_font.wide_lists.size(), built_before + 1);
+        const GLuint list = outline_font.wide_lists.at(c.code_point);
+        EXPECT_TRUE(glIsList(list));
+        ASSERT_FALSE(first.drawn.overflowed);
+        EXPECT_EQ(first.drawn.lines, 0);
+        double front = 0, back = 0;
+        face_areas(first.drawn, &front, &back);
+        EXPECT_GT(front, 0.02);
+        EXPECT_NEAR(back, front, front * 1e-4);
+        const double advance = font_advance(c.family ? c.family : matched_family,
+                                            c.family ? c.code_point : 0);
+        ASSERT_GT(advance, 0) << "the face of " << (c.family ? c.family : matched_family)
+                              << " is installed (scripts/install-deps.sh)";
+        EXPECT_NEAR(first.advance, advance, 1e-5);
+        if (c.family)
+            EXPECT_NE(first.drawn.raw, box.drawn.raw) << "drawn as a glyph, not the box";
+        else
+            EXPECT_EQ(first.drawn.raw, box.drawn.raw) << "drawn as the missing-glyph box";
+
+        const WideGlyph again = wide_glyph(c.character);
+        EXPECT_EQ(outline_font.wide_lists.size(), built_before + 1) << "built once";
+        EXPECT_EQ(outline_font.wide_lists.at(c.code_point), list);
+        EXPECT_EQ(again.drawn.raw, first.drawn.raw);
+    }
+}
+
+// Control characters draw nothing and do not advance in wide text either; a surrogate pair is
+// one character; wide text beyond 255 characters is cut there; the list base is kept.
+TEST_F(OutlineFontTest, WideTextControlsPairsAndLength) {
+    EXPECT_TRUE(wide_glyph(u"\x01\x0a\x7f\x85").drawn.raw.empty());
+    EXPECT_EQ(wide_glyph(u"\x01\x0a\x7f\x85").advance, 0.0f);
+
+    const float one = wide_glyph(u"中").advance;
+    std::u16string long_text(300, u'中');
+    const WideGlyph cut = wide_glyph(long_text);
+    EXPECT_NEAR(cut.advance, 255 * one, 0.01f);
+    const std::u16string pairs = u"\xd83d\xde00\xd83d\xde00";
+    EXPECT_NEAR(wide_glyph(pairs).advance, 2 * wide_glyph(u"\xd83d\xde00").advance, 1e-5f);
+
+    glListBase(4096);
+    draw_wide_text(u"Ж中", 2);
+    GLint after = -1;
+    glGetIntegerv(GL_LIST_BASE, &after);
+    EXPECT_EQ(after, 4096);
+    glListBase(0);
+}
+
+// delete_outline_font deletes the lists built since start-up with the code page's.
+TEST_F(OutlineFontTest, DeletingTheFontDeletesTheCharactersBuiltSince) {
+    wide_glyph(u"文");
+    std::vector<GLuint> lists;
+    for (const auto& entry : outline_font.wide_lists) lists.push_back(entry.second);
+    ASSERT_FALSE(lists.empty());
+    delete_outline_font();
+    for (GLuint list : lists) EXPECT_FALSE(glIsList(list));
+    EXPECT_TRUE(outline_font.wide_lists.empty());
+    // Made again for the tests that follow; the font the run began with, which the program
+    // keeps for its whole life, is let go once another is selected in its place.
+    const HFONT first = outline_font.font;
+    create_outline_font();
+    DeleteObject(first);
+}

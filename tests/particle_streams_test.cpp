@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "state/show_state.h"
+#include "gfx/display_window.h"
 #include "show/glow_sprite.h"
 #include "show/particle_streams.h"
 #include "tests/support/gl_test_context.h"
@@ -82,10 +83,11 @@ protected:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glEnable(GL_TEXTURE_2D);
         particle_glow.set_texture(texture);
-        glViewport(0, 0, 800, 600);
+        glViewport(0, 0, picture_width, picture_height);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        gluPerspective(61.8, 800.0 / 600.0, static_cast<double>(0.1f), 10000.0);
+        gluPerspective(field_of_view, static_cast<double>(picture_width) / picture_height,
+                       static_cast<double>(0.1f), 10000.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         for (auto* s : {&stream_a, &stream_b})
@@ -119,7 +121,7 @@ TEST_F(ParticleDrawing, SpritesAtTheNearDistanceStayVisible) {
     draw_particle_streams();
 
     // Key 3 at (0.027, -0.015) in the plane 0.1 away projects to about (535, 375) in window pixels.
-    const double half_height = 0.1 * std::tan(61.8 / 2 * M_PI / 180);
+    const double half_height = 0.1 * std::tan(field_of_view / 2 * M_PI / 180);
     const int cx = static_cast<int>(400 + 0.027 / (half_height * 4 / 3) * 400);
     const int cy = static_cast<int>(300 + 0.015 / half_height * 300);
     std::uint8_t rgb[3];

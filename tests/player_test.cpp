@@ -10,6 +10,9 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "state/show_state.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
@@ -221,9 +224,52 @@ TEST_F(Player, NextTrackIsQueuedHalfwayAndTakesOverAtTheEnd) {
     EXPECT_EQ(BASS_StreamGetFilePosition(dropped, BASS_FILEPOS_END), 0xFFFFFFFFu) << "freed";
 }
 
-// Tracks that cannot be opened are passed over in the direction of travel, each tried once per
-// run and said once on standard error: a file that turns up later at a refused name is not opened
-// again, so a bad list costs one failed open per file, not one per frame.
+// An Ogg file cut short does not record its length: the audio layer guesses it from the file's
+// size and grows the guess whenever the decoder comes near it, so the position it reports falls
+// back while the track plays. The percentage the show follows must not: the intro's thresholds
+// would be crossed twice. The fixture is mostly silence, so its few kilobytes hold many times the
+// audio the guess allows for; the test runs until the reported position has really fallen.
+TEST_F(Player, ProgressNeverFallsWhileATrackPlaysThoughTheGuessedLengthGrows) {
+    std::string whole = scratch_folder() + "/tone_then_silence.ogg";
+    ASSERT_TRUE(write_tone(whole, ToneFormat::ogg, 44100, 1, 440.0, 0.3, 0.5, 60.0));
+    std::string cut = scratch_folder() + "/tone_then_silence_cut.ogg";
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::string head(8000, '\0');
+        in.read(head.data(), std::streamsize(head.size()));
+        std::ofstream(cut, std::ios::binary).write(head.data(), in.gcount());
+    }
+    testing::internal::CaptureStderr();
+    use_playlist({cut});
+    ASSERT_NE(show.stream, 0u);
+    double last_reported = 0;
+    float highest = 0;
+    bool fell = false;
+    EXPECT_TRUE(wait_until([&] {
+        player::sample_progress();
+        EXPECT_GE(show.progress_percent, highest) << "the show's percentage fell";
+        highest = std::max(highest, show.progress_percent);
+        const double reported = 100.0 * BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_CURRENT) /
+                                BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_END);
+        fell = reported < last_reported;
+        last_reported = reported;
+        return fell;
+    })) << "the reported position never fell back, so nothing was shown";
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(highest, 0.0f);
+    EXPECT_LT(highest, 100.0f);
+    // A new track, and a stop that restarts this one, begin again from the start.
+    for (auto restart : {player::play_next, +[] { player::stop(); player::resume(); }}) {
+        ASSERT_TRUE(wait_for_progress_above(0));
+        restart();
+        player::sample_progress();
+        EXPECT_LT(show.progress_percent, highest);
+    }
+}
+
+// Tracks that cannot be opened are passed over in the direction of travel and said once on
+// standard error: a file that turns up later at a refused name is not opened by the track
+// changes, so skipping through a bad list costs one failed open per file, not one per change.
 TEST_F(Player, UnopenableTracksArePassedOverInBothDirections) {
     std::string missing = scratch_folder() + "/missing.ogg";
     std::string folder = scratch_folder() + "/a_folder.ogg";
@@ -248,12 +294,84 @@ TEST_F(Player, UnopenableTracksArePassedOverInBothDirections) {
     }
     std::filesystem::copy_file(tracks[2], missing);  // the name now holds a good file
     player::play_previous();
-    EXPECT_EQ(show.track_index, 3) << "a refused track is not opened again in this run";
+    EXPECT_EQ(show.track_index, 3) << "a refused track is not opened again by a track change";
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
     EXPECT_NE(said.find(missing), std::string::npos) << said;
     EXPECT_NE(said.find(folder), std::string::npos) << said;
     std::filesystem::remove(missing);
+}
+
+// Opens of one file, as the kernel tells them (inotify): how often the player tried a track.
+// The kernel merges an event into an identical one not yet read, so read often.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::string& path)
+        : fd_(inotify_init1(IN_NONBLOCK)), watch_(inotify_add_watch(fd_, path.c_str(), IN_OPEN)) {}
+    ~OpenCounter() { close(fd_); }
+    bool ok() const { return fd_ >= 0 && watch_ >= 0; }
+    int opens() {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = read(fd_, events, sizeof events)) > 0;)
+            for (char* at = events; at < events + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+                if (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) ++opens_;
+        return opens_;
+    }
+
+private:
+    int fd_, watch_;
+    int opens_ = 0;
+};
+
+// A refused track gets one new try each time the list, playing on by itself, comes round to it:
+// a file that turns up later (a disk mounted late), or whose copy completes later, plays from
+// then on. Until it does, each lap of the list tries it once, never once per frame.
+TEST_F(Player, RefusedTrackIsTriedAgainWhenTheListComesRound) {
+    struct Case {
+        const char* name;
+        const char* bytes_at_first;  // null: no file at first
+    } cases[] = {
+        {"turns up", nullptr},
+        {"is copied in full", "the first bytes of a copy that is still going on"},
+    };
+    const int laps = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string late = scratch_folder() + "/late-" + std::to_string(&c - cases) + ".mp3";
+        std::filesystem::remove(late);
+        if (c.bytes_at_first) std::ofstream(late) << c.bytes_at_first;
+        OpenCounter counter(late);
+        ASSERT_TRUE(!c.bytes_at_first || counter.ok());
+        testing::internal::CaptureStderr();
+        use_playlist({late, tracks[0]});
+        EXPECT_EQ(show.track_index, 1);
+        const int opens_per_try = counter.opens();
+        for (int lap = 0; lap < laps; ++lap) {
+            const HSTREAM playing = show.stream;
+            ASSERT_TRUE(wait_until([&] {
+                frame();
+                counter.opens();
+                return show.stream != playing;
+            })) << "lap " << lap;
+            EXPECT_EQ(show.track_index, 1) << "lap " << lap;
+        }
+        EXPECT_EQ(counter.opens(), opens_per_try * (1 + laps)) << "one try per lap";
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(late), std::string::npos) << said;
+
+        std::filesystem::copy_file(tracks[2], late, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_TRUE(wait_until([&] {
+            frame();
+            return show.track_index == 0;
+        })) << "the complete file is played when the list comes round to it";
+        EXPECT_NE(show.stream, 0u);
+        player::play_next();
+        player::play_previous();
+        EXPECT_EQ(show.track_index, 0) << "once it has opened it is no longer passed over";
+        EXPECT_NE(show.stream, 0u);
+        player::shut_down_player();
+        std::filesystem::remove(late);
+    }
 }
 
 // With no track that opens, the stream stays 0 (it reads as 100 %, so the show would ask for the

@@ -75,6 +75,7 @@ TEST_P(PlaylistFile, Reads) {
     EXPECT_EQ(playlist.titles, c.titles);
     if (*c.complaint) {
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.rfind("tamvisk: playlist: ", 0), 0u) << said;
         EXPECT_NE(said.find("music/music.cfg"), std::string::npos) << said;
         EXPECT_NE(said.find(c.complaint), std::string::npos) << said;
     } else {
@@ -108,7 +109,7 @@ TEST(PlaylistFolder, InThePlaceOfTheFile) {
     read_playlist();
     std::string said = testing::internal::GetCapturedStderr();
     std::filesystem::current_path(previous_folder);
-    EXPECT_EQ(said, "music/music.cfg: cannot be read: Is a directory\n");
+    EXPECT_EQ(said, "tamvisk: playlist: music/music.cfg: cannot be read: Is a directory\n");
     EXPECT_TRUE(playlist.paths.empty());
     EXPECT_EQ(describe_empty_playlist(),
               "Tamvisk has no music to play: music/music.cfg could not be read (Is a directory).");
@@ -139,6 +140,13 @@ TEST(EmptyPlaylist, MessageSaysWhy) {
         std::string message = describe_empty_playlist();
         EXPECT_EQ(message.rfind("Tamvisk has no music to play: music/music.cfg ", 0), 0u) << message;
         EXPECT_NE(message.find(r.why), std::string::npos) << message;
+        // Without a music.cfg here, the installed bundled music was looked for too, and is named.
+        const std::string elsewhere = ", and there is no /";
+        const std::string installed = "/share/tamvisk/music/music.cfg.";
+        const bool named = message.find(elsewhere) != std::string::npos &&
+                           message.size() > installed.size() &&
+                           message.compare(message.size() - installed.size(), installed.size(), installed) == 0;
+        EXPECT_EQ(named, !r.file.has_value()) << message;
     }
 }
 

@@ -2,6 +2,7 @@
 // mouse input as the window system would deliver it (posted into the dialog's modal loop), what
 // each way of leaving decides, the painting (banner at the top left, controls, nothing left
 // behind), and the dialog that cannot be made.
+#include "app/resource_ids.h"
 #include "app/setup_dialog.h"
 #include "state/show_state.h"
 #include "platform/win32/dialog_internal.h"
@@ -47,7 +48,7 @@ INT_PTR test_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 INT_PTR run_setup_dialog() {
     show.start_confirmed = true;
     show.windowed = false;
-    return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, test_proc, 0);
+    return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(setup_dialog_template_id), nullptr, test_proc, 0);
 }
 
 void key(HWND dialog, UINT vk) {
@@ -89,7 +90,7 @@ protected:
 };
 
 TEST_F(SetupDialog, TemplateHoldsTheCaptionStylesSizeAndControlsInOrder) {
-    const EmbeddedBytes resource = find_embedded_resource(101);
+    const EmbeddedBytes resource = find_embedded_resource(setup_dialog_template_id);
     ASSERT_NE(resource.bytes, nullptr);
     DialogTemplate t;
     std::string problem;
@@ -324,7 +325,8 @@ TEST_F(SetupDialog, ADialogThatCannotBeMadeReturnsMinusOneAndDecidesNothing) {
     show.start_confirmed = true;
     show.windowed = false;
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(999), nullptr, setup_dialog_proc, 0), -1);
-    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, nullptr, 0), -1);
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(setup_dialog_template_id), nullptr, nullptr, 0),
+              -1);
     EXPECT_EQ(DialogBoxParamA(nullptr, "setup", nullptr, setup_dialog_proc, 0), -1);
     EXPECT_TRUE(show.start_confirmed);
     EXPECT_FALSE(show.windowed);
@@ -356,7 +358,7 @@ TEST_F(SetupDialog, BitmapResourcesLoadAndCopyBetweenMemoryContexts) {
     DeleteObject(pattern);
     DeleteObject(target);
     EXPECT_EQ(win32.live_gdi_objects, objects_before);
-    if (HBITMAP banner = LoadBitmapA(nullptr, MAKEINTRESOURCEA(103))) {
+    if (HBITMAP banner = LoadBitmapA(nullptr, MAKEINTRESOURCEA(setup_banner_bitmap_id))) {
         EXPECT_EQ(banner->image.width, 260);
         EXPECT_EQ(banner->image.height, 80);
         DeleteObject(banner);

@@ -204,6 +204,7 @@ TEST(ScratchFile, FailedWriteIsReported) {
 }
 
 TEST(ScratchFile, UnusableTemporaryFolderFallsBackToTmp) {
+    ScopedVariable no_runtime_folder("XDG_RUNTIME_DIR", nullptr);
     TempFolder folder;
     std::string not_a_folder = folder.path() + "/plain-file";
     write_bytes(not_a_folder, {1, 2, 3});
@@ -234,6 +235,70 @@ TEST(ScratchFile, NeverOpensWhatIsAlreadyAtTheName) {
     ScratchFile scratch = create_scratch_file();
     EXPECT_TRUE(scratch.path.empty()) << "every name is taken, so no file may be opened";
     EXPECT_EQ(read_bytes(victim), (std::vector<std::uint8_t>{9, 9, 9}));
+}
+
+// Names nobody can tell beforehand: with a quarter of all names taken, those the clock would
+// have pointed at next, a scratch file is still made.
+TEST(ScratchFile, NamesTakenAroundTheClockAreNoObstacle) {
+    TempFolder folder;
+    ScopedTmpdir tmpdir(folder.path());
+    const std::string prefix = folder.path() + "/";
+    const UINT now = GetTickCount();
+    char name[MAX_PATH];
+    for (UINT step = 0; step < 0x4000; ++step) {
+        ASSERT_NE(GetTempFileNameA(prefix.c_str(), "tvk", ((now + step) & 0xFFFFu) | 0x10000u, name), 0u);
+        write_bytes(name, {7});
+    }
+    ScratchFile scratch = create_scratch_file();
+    ASSERT_FALSE(scratch.path.empty()) << "the names next to the clock are taken";
+    EXPECT_TRUE(write_blob_file(scratch, reinterpret_cast<const unsigned char*>("x"), 1));
+    EXPECT_EQ(read_bytes(scratch.path), (std::vector<std::uint8_t>{'x'}));
+    EXPECT_EQ(folder.entries().size(), 0x4000u + 1);
+    EXPECT_TRUE(delete_file(scratch.path.c_str()));
+}
+
+// The temporary folder is the user's own, as on Windows: TMPDIR when it can be used, else the
+// session's runtime folder when it really is this user's alone, else the shared /tmp.
+TEST(TemporaryFolder, IsTheUsersOwnBeforeTheSharedOne) {
+    TempFolder chosen, runtime, open_runtime, shared_runtime, foreign_runtime;
+    chmod(runtime.path().c_str(), 0700);
+    chmod(open_runtime.path().c_str(), 0755);
+    chmod(shared_runtime.path().c_str(), 01777);
+    chmod(foreign_runtime.path().c_str(), 0700);
+    const bool can_give_away = chown(foreign_runtime.path().c_str(), 65534, 65534) == 0;
+    const std::string plain_file = chosen.path() + "/plain-file";
+    write_bytes(plain_file, {1});
+    const std::string relative =
+        std::filesystem::relative(runtime.path(), std::filesystem::current_path()).string();
+    const std::string missing = runtime.path() + "/missing";
+    const char* unset = nullptr;
+    const struct {
+        const char* what;
+        const char* tmpdir;
+        const char* runtime;
+        std::string expected;
+        bool needs_another_user = false;
+    } cases[] = {
+        {"TMPDIR first", chosen.path().c_str(), runtime.path().c_str(), chosen.path()},
+        {"no TMPDIR: the runtime folder", unset, runtime.path().c_str(), runtime.path()},
+        {"empty TMPDIR", "", runtime.path().c_str(), runtime.path()},
+        {"TMPDIR a plain file", plain_file.c_str(), runtime.path().c_str(), runtime.path()},
+        {"runtime folder open to others", unset, open_runtime.path().c_str(), "/tmp"},
+        {"runtime folder shared", unset, shared_runtime.path().c_str(), "/tmp"},
+        {"runtime folder given as a relative path", unset, relative.c_str(), "/tmp"},
+        {"runtime folder missing", unset, missing.c_str(), "/tmp"},
+        {"neither", unset, unset, "/tmp"},
+        {"runtime folder of another user", unset, foreign_runtime.path().c_str(), "/tmp", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_another_user && !can_give_away) continue;  // only a superuser can give it away
+        ScopedVariable tmpdir("TMPDIR", c.tmpdir);
+        ScopedVariable runtime_dir("XDG_RUNTIME_DIR", c.runtime);
+        char folder[MAX_PATH] = {};
+        ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
+        EXPECT_EQ(std::string(folder), c.expected + "/");
+    }
 }
 
 // --- The sixteen embedded pictures -----------------------------------------------------------
@@ -382,6 +447,25 @@ TEST_F(StartupLoading, FillsAllSixteenSlotsAndLeavesNothingBehind) {
     EXPECT_TRUE(folder.entries().empty());
 }
 
+// A picture the upload cannot take (one colour component, so the rows are not RGB) is said in
+// one line that names the picture and the problem; its slot stays empty, nothing is left behind.
+TEST_F(StartupLoading, PictureOfTheWrongLayoutIsSaidOnceByName) {
+    const std::vector<std::uint8_t> jpeg = encode_jpeg(64, 64, std::vector<std::uint8_t>(64 * 64, 128), 1);
+    TextureSlot slot = 0;
+    const EmbeddedImage entry{299, &slot, "grey_picture"};
+    testing::internal::CaptureStderr();
+    {
+        ScopedTmpdir tmpdir(folder.path());
+        load_embedded_texture(entry, jpeg.data(), static_cast<DWORD>(jpeg.size()), folder.path().c_str());
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("tamvisk: pictures: picture 299 (grey_picture): ", 0), 0u) << said;
+    EXPECT_NE(said.find("a 64 x 64 picture with 64 bytes per row cannot be a texture"), std::string::npos) << said;
+    EXPECT_EQ(slot, 0u);
+    EXPECT_TRUE(folder.entries().empty());
+}
+
 TEST_F(StartupLoading, UnusableTemporaryFolderFallsBackToTmpAndLoadsEverything) {
     ASSERT_NE(find_embedded_resource(201).bytes, nullptr) << "the pictures must be built in";
     std::string not_a_folder = folder.path() + "/plain-file";
@@ -397,6 +481,24 @@ TEST_F(StartupLoading, UnusableTemporaryFolderFallsBackToTmpAndLoadsEverything) 
     }
     EXPECT_EQ(read_bytes(not_a_folder), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"plain-file"});
+}
+
+// Where the session gives the user a folder of their own, the scratch files go there: whatever
+// others put in the shared /tmp, every name of it included, cannot keep a picture from loading.
+TEST_F(StartupLoading, UsesTheUsersOwnFolderRatherThanTheSharedOne) {
+    ASSERT_NE(find_embedded_resource(201).bytes, nullptr) << "the pictures must be built in";
+    ASSERT_EQ(chmod(folder.path().c_str(), 0700), 0);
+    ScopedVariable no_tmpdir("TMPDIR", nullptr);
+    ScopedVariable runtime("XDG_RUNTIME_DIR", folder.path().c_str());
+    ScratchFile scratch = create_scratch_file();
+    ASSERT_FALSE(scratch.path.empty());
+    EXPECT_EQ(std::filesystem::path(scratch.path).parent_path(), std::filesystem::path(folder.path()));
+    EXPECT_TRUE(write_blob_file(scratch, reinterpret_cast<const unsigned char*>("x"), 1));
+    EXPECT_TRUE(delete_file(scratch.path.c_str()));
+
+    load_embedded_textures();
+    for (const EmbeddedImage& entry : embedded_images) EXPECT_NE(*entry.slot, 0u) << entry.name;
+    EXPECT_TRUE(folder.entries().empty());
 }
 
 TEST_F(StartupLoading, FilesItDidNotMakeAreUntouched) {

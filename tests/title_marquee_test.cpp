@@ -5,6 +5,9 @@
 
 #include <GL/gl.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "gfx/outline_font.h"
 #include "show/title_marquee.h"
 #include "tests/support/gl_feedback.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/font_test_suite.h"
 
 namespace {
@@ -182,5 +186,167 @@ TEST_F(TitleMarquee, NoEntryDrawsNothing) {
         EXPECT_EQ(show.marquee_x, 2.0f);
         EXPECT_EQ(get_int(GL_DEPTH_FUNC), GL_LEQUAL);
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+    }
+}
+
+namespace {
+
+// The characters of a title as the marquee reads it, in UTF-16.
+std::u16string wide_title(const std::string& title) {
+    std::u16string wide(title.size(), u'\0');
+    const int units = MultiByteToWideChar(title_code_page(title), 0, title.data(),
+                                          static_cast<int>(title.size()), wide.data(),
+                                          static_cast<int>(wide.size()));
+    wide.resize(static_cast<size_t>(units));
+    return wide;
+}
+
+// The code points of UTF-16 text.
+std::vector<char32_t> code_points(const std::u16string& wide) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = wide[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+        out.push_back(c);
+    }
+    return out;
+}
+
+float x_after(const std::function<void()>& draw) {
+    glLoadIdentity();
+    draw();
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    glLoadIdentity();
+    return m[12];
+}
+
+}  // namespace
+
+// Titles in every script, written into music/music.cfg as a user would, read back and drawn:
+// each keeps its bytes, reads in the code page its bytes call for (UTF-8 where they are valid
+// UTF-8 with a multi-byte sequence, else Windows-1252 as before), gives the same text as UTF-8
+// for the desktop, and lights the slot with its letters. Its width is the sum of its characters'
+// advances in the face that has each (the matched face, else the fallback, else the matched
+// face's missing-glyph box), and only the character no installed face has is drawn as the box.
+TEST_F(TitleMarquee, TitlesInEveryScriptAreReadAndDrawn) {
+    struct Case {
+        const char* what;
+        std::string written;  // the title's bytes in music.cfg
+        UINT code_page;
+        std::string utf8;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"Latin-1 bytes as written before", "Caf\xe9 \x80 Z\xfcrich", 1252, "Café € Zürich", 0},
+        {"UTF-8 accented Latin", "Café € Zürich", CP_UTF8, "Café € Zürich", 0},
+        {"Cyrillic", "Кино - Группа крови", CP_UTF8, "Кино - Группа крови", 0},
+        {"Greek", "Μάνος Χατζιδάκις", CP_UTF8, "Μάνος Χατζιδάκις", 0},
+        {"Japanese", "坂本龍一 - 戦場のメリークリスマス", CP_UTF8, "坂本龍一 - 戦場のメリークリスマス", 0},
+        {"Chinese", "王菲 - 红豆", CP_UTF8, "王菲 - 红豆", 0},
+        {"an emoji", "Smile \xf0\x9f\x98\x80", CP_UTF8, "Smile \xf0\x9f\x98\x80", 0},
+        {"a character no font has", "Linear A \xf0\x90\x98\x80", CP_UTF8, "Linear A \xf0\x90\x98\x80", 1},
+        {"mixed", "Ωmega Кино 中文 Café", CP_UTF8, "Ωmega Кино 中文 Café", 0},
+        {"invalid UTF-8 read as Windows-1252", "Caf\xc3\x28 \xe9", 1252, "Caf\xc3\x83( \xc3\xa9", 0},
+    };
+    // One music.cfg with every title, read by the program's reader.
+    auto folder = std::filesystem::path(scratch_folder()) / "titles-in-every-script";
+    std::filesystem::create_directories(folder / "music");
+    {
+        std::ofstream file(folder / "music" / "music.cfg", std::ios::binary);
+        file << std::size(cases) << "\n";
+        for (const Case& c : cases) file << "a.ogg@" << c.written << "@\n";
+    }
+    const auto previous_folder = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    read_playlist();
+    std::filesystem::current_path(previous_folder);
+    ASSERT_EQ(playlist.titles.size(), std::size(cases));
+
+    // The missing-glyph box, as another Linear A character draws it in the slot.
+    auto in_the_slot = [](const std::u16string& text) {
+        slot_view();
+        glTranslatef(-1.0f, -0.4f, -1.1f);
+        return capture_feedback([&] { draw_wide_text(text.data(), static_cast<int>(text.size())); });
+    };
+    const Feedback box = in_the_slot(u"\xd801\xde01");
+    ASSERT_FALSE(box.polygons.empty());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string& title = playlist.titles[i];
+        EXPECT_EQ(title, c.written);
+        EXPECT_EQ(title_code_page(title), c.code_page);
+        EXPECT_EQ(title_as_utf8(title), c.utf8);
+
+        // In the slot: the title starts at its left edge.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        show.track_index = static_cast<int>(i);
+        show.marquee_x = -5.9f;
+        slot_view();
+        const Feedback drawn = capture_feedback([] { draw_title_marquee(); });
+        show.marquee_x = -5.9f;
+        slot_view();
+        draw_title_marquee();
+        EXPECT_GT(lettering_pixels(), 60) << "letters light the slot";
+
+        // The marquee draws the title's characters, each as the outline font draws it alone.
+        const std::u16string wide = wide_title(title);
+        slot_view();
+        const Feedback expected = capture_feedback([&] {
+            glTranslatef(-5.9f, -0.4f, -1.1f);
+            if (c.code_page == CP_UTF8)
+                draw_wide_text(wide.data(), static_cast<int>(wide.size()));
+            else
+                draw_text("%s", title.c_str());
+        });
+        ASSERT_FALSE(expected.polygons.empty());
+        EXPECT_EQ(drawn.raw, expected.raw);
+
+        double width = 0;
+        int boxes = 0;
+        for (char32_t cp : code_points(wide)) {
+            const double matched = font_advance(matched_family, cp);
+            const double fallback = matched > 0 ? 0 : font_advance(fallback_family, cp);
+            ASSERT_GE(fallback, 0) << "the fallback face is installed (scripts/install-deps.sh)";
+            width += matched > 0 ? matched : fallback > 0 ? fallback : font_advance(matched_family, 0);
+            std::u16string one;
+            if (cp > 0xFFFF)
+                one = {static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)),
+                       static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))};
+            else
+                one = {static_cast<char16_t>(cp)};
+            boxes += in_the_slot(one).raw == box.raw;
+        }
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_NEAR(x_after([&] { draw_wide_text(wide.data(), static_cast<int>(wide.size())); }), width, 1e-4);
+    }
+}
+
+// The restart rule counts characters, not bytes: 20 Chinese characters (60 bytes) keep the
+// width 0.8, 21 take 0.5, and of 300 only the 255 drawn count.
+TEST_F(TitleMarquee, RestartCountsCharactersNotBytes) {
+    struct Case {
+        size_t characters;
+        float start;
+        float after;  // 8 for a restart
+        float char_width;
+    };
+    const Case cases[] = {
+        {20, -15.95f, -15.99f, 0.8f}, {20, -15.97f, 8.0f, 0.8f},
+        {21, -10.45f, -10.49f, 0.5f}, {21, -10.47f, 8.0f, 0.5f},
+        {300, -127.45f, -127.49f, 0.5f}, {300, -127.47f, 8.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.characters << " characters from " << c.start);
+        std::string title;
+        for (size_t i = 0; i < c.characters; ++i) title += "\xe4\xb8\xad";  // 中
+        set_titles({title});
+        show.marquee_x = c.start;
+        slot_view();
+        draw_title_marquee();
+        EXPECT_NEAR(show.marquee_x, c.after, 1e-5f);
+        EXPECT_EQ(show.marquee_char_width, c.char_width);
     }
 }

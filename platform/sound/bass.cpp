@@ -91,6 +91,8 @@ constexpr int min_source_rate = 1000;             // Hz; no audio file is really
 constexpr int fft_size = 2048;
 constexpr int fft_bins = fft_size / 2;
 constexpr DWORD no_value = 0xFFFFFFFF;
+constexpr QWORD no_length = ~QWORD(0);
+constexpr QWORD bytes_per_channel_frame = 4;  // what BASS_POS_BYTE counts: 16-bit stereo
 // A pass that falls short of the length the file gives by more than this is a damaged file, not
 // the resampler's rounding.
 constexpr std::uint64_t tolerated_shortfall_frames = output_rate / 10;
@@ -160,6 +162,8 @@ struct SoundLayer {
     bool audible = false;                   // under lock: the last mix held a stream's sound
     std::chrono::steady_clock::time_point last_audible;  // under lock: when it last did
     std::chrono::steady_clock::time_point last_mix;      // under lock: the output's last call
+    float volume = 1.0f;                    // under lock: scales the mix
+    float applied_volume = 1.0f;            // under lock: the gain reached, ramped towards volume
 
     // Caller's thread only.
     bool open = false;                      // BASS_Init has opened an output
@@ -186,22 +190,6 @@ struct SoundLayer {
 SoundLayer& layer() {
     static SoundLayer* state = new SoundLayer;
     return *state;
-}
-
-// A file name as it may be written to a terminal: control characters (which a name read from a
-// damaged playlist can hold, escape sequences included) as \xNN.
-std::string printable(const std::string& path) {
-    std::string shown;
-    for (unsigned char c : path) {
-        if (c < 0x20 || c == 0x7F || c == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += escaped;
-        } else {
-            shown += char(c);
-        }
-    }
-    return shown;
 }
 
 // --- Output thread -------------------------------------------------------------------------
@@ -278,8 +266,18 @@ void mix_stream(SoundLayer& L, Stream& s, float* out, int frames, int done = 0) 
 
 // Output thread, under lock: what every gain and limit applies to, in one place, after the
 // streams are summed. Streams crossing over may add up beyond full scale for a moment.
-void finish_output(float* out, int frames) {
-    for (int i = 0; i < frames * output_channels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+// The desktop's volume moves over a ramp like every other level change.
+void finish_output(SoundLayer& L, float* out, int frames) {
+    const float step = 1.0f / ramp_frames;
+    for (int i = 0; i < frames; ++i) {
+        if (L.applied_volume != L.volume)
+            L.applied_volume = L.volume > L.applied_volume ? std::min(L.volume, L.applied_volume + step)
+                                                           : std::max(L.volume, L.applied_volume - step);
+        for (int c = 0; c < output_channels; ++c) {
+            float& sample = out[i * output_channels + c];
+            sample = std::clamp(sample * L.applied_volume, -1.0f, 1.0f);
+        }
+    }
 }
 
 // Output thread, takes the lock: mixes the next `frames` frames of every playing stream, and of
@@ -294,7 +292,7 @@ void mix_output(float* out, int frames) {
         L.mixes++;
         for (auto& [handle, stream] : L.streams) mix_stream(L, *stream, out, frames);
         for (auto& stream : L.departing) mix_stream(L, *stream, out, frames);
-        finish_output(out, frames);
+        finish_output(L, out, frames);
         L.audible = false;
         for (auto& [handle, stream] : L.streams) L.audible |= stream->level > 0.0f;
         for (auto& stream : L.departing) L.audible |= stream->level > 0.0f;
@@ -914,4 +912,48 @@ DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length) {
         magnitudes[k] = 4.0f * std::sqrt(L.fft_output[k][0] * L.fft_output[k][0] +
                                          L.fft_output[k][1] * L.fft_output[k][1]) / fft_size;
     return fft_bins * sizeof(float);
+}
+
+BOOL BASS_SetVolume(float volume) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    L.volume = std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f);
+    return TRUE;
+}
+
+float BASS_GetVolume() {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    return L.volume;
+}
+
+DWORD BASS_ChannelIsActive(HSTREAM handle) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    std::shared_ptr<Stream> found = find_stream(handle);
+    if (!found || !found->playing) return BASS_ACTIVE_STOPPED;
+    return L.running ? BASS_ACTIVE_PLAYING : BASS_ACTIVE_PAUSED;
+}
+
+QWORD BASS_ChannelGetLength(HSTREAM handle, DWORD mode) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    std::shared_ptr<Stream> found = find_stream(handle);
+    if (!found || mode != BASS_POS_BYTE || !found->length_recorded) return no_length;
+    return found->pass_frames * bytes_per_channel_frame;
+}
+
+QWORD BASS_ChannelGetPosition(HSTREAM handle, DWORD mode) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    std::shared_ptr<Stream> found = find_stream(handle);
+    if (!found || mode != BASS_POS_BYTE) return no_length;
+    return found->heard_in_pass * bytes_per_channel_frame;
+}
+
+double BASS_ChannelBytes2Seconds(HSTREAM handle, QWORD bytes) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    if (!find_stream(handle)) return -1.0;
+    return double(bytes) / double(bytes_per_channel_frame) / output_rate;
 }

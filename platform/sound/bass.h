@@ -14,6 +14,11 @@
 //   the last frame of the current one.
 // - BASS_StreamGetFilePosition modes 0 (position of what has been heard) and 2 (file length).
 // - BASS_ChannelGetData with BASS_DATA_FFT2048 only.
+// - BASS_SetVolume / BASS_GetVolume: the layer's own output level, not the system mixer's: the
+//   mix is scaled before it reaches SDL (the desktop's mixer keeps its own level for the stream).
+// - BASS_ChannelIsActive, BASS_ChannelGetLength / BASS_ChannelGetPosition (BASS_POS_BYTE, in
+//   bytes of 16-bit stereo at 44100 Hz, what a stream made without flags plays),
+//   BASS_ChannelBytes2Seconds.
 // Every call is made from one thread, the program's; the layer's own threads only decode and mix.
 #pragma once
 
@@ -22,11 +27,17 @@
 #include <cstdint>
 
 typedef std::uint32_t HSTREAM;
+typedef std::uint64_t QWORD;
 
 #define BASS_SAMPLE_LOOP 4                // StreamPlay flag: start again at the end of a pass
 #define BASS_DATA_FFT2048 0x80000002      // ChannelGetData: 1024 magnitudes of a 2048-point FFT
 #define BASS_FILEPOS_CURRENT 0            // StreamGetFilePosition: offset of what has been heard
 #define BASS_FILEPOS_END 2                // StreamGetFilePosition: length of the file in bytes
+#define BASS_POS_BYTE 0                   // ChannelGetLength/GetPosition: in bytes of sample data
+#define BASS_ACTIVE_STOPPED 0             // ChannelIsActive: not playing (or not a stream)
+#define BASS_ACTIVE_PLAYING 1
+#define BASS_ACTIVE_STALLED 2
+#define BASS_ACTIVE_PAUSED 3
 
 // Opens output `device` (-1: the default) at `freq` (44100) for the window; flags must be 0.
 // While the output is open, a further call changes nothing and returns TRUE.
@@ -71,3 +82,21 @@ DWORD BASS_StreamGetFilePosition(HSTREAM handle, DWORD mode);
 // in bin k (its neighbours about 0.5); bin k is k x 44100 / 2048 Hz. Zeros while nothing has
 // been heard. Returns the bytes written (4096), or 0xFFFFFFFF (and zeros) for an unknown handle.
 DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length);
+
+// The output's volume, 0 (silent) to 1 (as decoded), applied to everything heard. Values beyond
+// are held to the range. The spectrum is of the music before the volume.
+BOOL BASS_SetVolume(float volume);
+float BASS_GetVolume();
+
+// BASS_ACTIVE_PLAYING while the stream plays and the output runs, BASS_ACTIVE_PAUSED while the
+// stream plays and the output is halted (BASS_Pause, BASS_Stop), BASS_ACTIVE_STOPPED when it has
+// played its last pass, was never played, or is no stream.
+DWORD BASS_ChannelIsActive(HSTREAM handle);
+// One pass of the stream, in bytes (mode BASS_POS_BYTE); (QWORD)-1 when the file does not record
+// its length, or for an unknown handle.
+QWORD BASS_ChannelGetLength(HSTREAM handle, DWORD mode);
+// What has been heard of the current pass, in bytes (mode BASS_POS_BYTE); (QWORD)-1 for an
+// unknown handle.
+QWORD BASS_ChannelGetPosition(HSTREAM handle, DWORD mode);
+// Bytes of the stream's sample data as seconds; a negative value for an unknown handle.
+double BASS_ChannelBytes2Seconds(HSTREAM handle, QWORD bytes);

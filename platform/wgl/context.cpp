@@ -1,6 +1,6 @@
 // Pixel format, rendering contexts and buffer swaps, over SDL2's OpenGL contexts.
 // Implements: ChoosePixelFormat, SetPixelFormat, wglCreateContext, wglMakeCurrent,
-// wglDeleteContext, SwapBuffers.
+// wglDeleteContext, SwapBuffers, wglSwapIntervalEXT.
 // How a frame reaches the screen: the program draws a surface the size of the window's drawing
 // surface (its client area at creation: 800 x 600), with 8-bit RGBA colour, at least 24-bit depth
 // and 8-bit stencil. While the window's drawable is exactly that size, it draws straight into the
@@ -19,7 +19,9 @@
 // Approximations:
 // - There is one pixel format (1): double-buffered RGBA for OpenGL. The depth and stencil sizes
 //   asked for are not matched exactly; at least 24 depth bits and 8 stencil bits are given.
-// - The context is a compatibility-profile context; no swap interval is set.
+// - The context is a compatibility-profile context. Its swap interval is the driver's own until
+//   wglSwapIntervalEXT sets one (SDL_GL_SetSwapInterval); a driver told by its user to wait for
+//   the vertical blank (vblank_mode, a control panel) may keep doing so whatever is asked.
 // - Without framebuffer objects (OpenGL before 3.0) the program draws straight into the window,
 //   unscaled, from its bottom-left corner.
 // - A program that selects GL_BACK or GL_FRONT with glReadBuffer/glDrawBuffer while the
@@ -353,4 +355,9 @@ BOOL SwapBuffers(HDC dc) {
     // buffer, so the frame just presented is put there, where glReadPixels now reads.
     if (presented_surface && !rc->offscreen) restore_back_buffer(rc);
     return TRUE;
+}
+
+BOOL wglSwapIntervalEXT(int interval) {
+    if (!wgl.current || interval < 0) return FALSE;
+    return SDL_GL_SetSwapInterval(interval) == 0 ? TRUE : FALSE;
 }

@@ -1,29 +1,34 @@
 // Outline-font display lists: each character of the font selected into a DC becomes an OpenGL
 // display list of filled, extruded lettering.
-// Implements: wglUseFontOutlinesA (WGL_FONT_POLYGONS; WGL_FONT_LINES draws the flattened outlines
-// of the front face as line loops).
-// Depends on fontconfig (choosing the face), FreeType (outlines and advances), the GLU tessellator
-// (filling) and the GL context current on the calling thread, into which the lists are compiled.
+// Implements: wglUseFontOutlinesA (Windows-1252 codes) and wglUseFontOutlinesW (Unicode code
+// points), WGL_FONT_POLYGONS; WGL_FONT_LINES draws the flattened outlines of the front face as
+// line loops.
+// Depends on the faces of platform/wgl/font_faces.cpp (fontconfig and FreeType), the GLU
+// tessellator (filling) and the GL context current on the calling thread, into which the lists
+// are compiled.
 // Approximations:
 // - The face is the one fontconfig matches to the request: the family asked for where installed,
 //   else the closest sans face. The weight picks the nearest member of that family, but weights
 //   below FW_NORMAL ask for the regular member: a hairline member (DejaVu Sans ExtraLight) breaks
 //   up into broken strokes at the few pixels the show's lettering gets, and a face without thin
 //   members (Verdana) gives its regular one for them anyway. No weight is synthesised.
-// - Character codes are Windows-1252 whatever the font's character set; the codes that page
-//   leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) and the control codes draw nothing and do
-//   not advance. A character the face lacks draws the face's missing-glyph box.
+// - wglUseFontOutlinesA: codes are Windows-1252 whatever the font's character set; the codes that
+//   page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) and the control codes draw nothing and
+//   do not advance. A character the face lacks draws the face's missing-glyph box.
+// - wglUseFontOutlinesW: codes are Unicode code points, those beyond U+FFFF included (Windows
+//   takes UTF-16 code units there). Control codes (C0, DEL, C1) draw nothing and do not advance.
+//   A character the matched face lacks comes from a fallback face (font_faces.cpp) at the same
+//   one unit per em; one that no installed outline face has draws the matched face's
+//   missing-glyph box.
 // - Outlines are unhinted and scaled to one unit per em. Curves are flattened into chords that
 //   stay within `deviation` of the curve; deviation 0 (the finest approximation) means within
 //   1/2000 em, far below a pixel at any size the lettering is drawn.
 // - Metrics, when asked for, are the unhinted outline's box and advance in the same units.
 #include "platform/wgl/wgl.h"
-#include "platform/win32/win32_internal.h"
+#include "platform/wgl/font_faces.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
 #include <algorithm>
@@ -247,16 +252,15 @@ void emit_outlines(const std::vector<Contour>& contours) {
     }
 }
 
-// Compiles list `list` for one character: its lettering, then the move to the next origin.
-void compile_glyph(FT_Face face, unsigned code, GLuint list, float deviation, float extrusion,
+// Compiles list `list` for one character: glyph `glyph` of `face`, then the move to the next
+// origin. A null face records an empty list: no lettering, no advance.
+void compile_glyph(FT_Face face, FT_UInt glyph, GLuint list, float deviation, float extrusion,
                    int format, GLYPHMETRICSFLOAT* metrics) {
-    const double units_per_em = face->units_per_EM;
-    const unsigned long code_point = cp1252_to_unicode(code);
+    const double units_per_em = face ? face->units_per_EM : 1.0;
     std::vector<Contour> contours;
     double advance = 0;
     FT_BBox box = {0, 0, 0, 0};
-    if (code_point != 0 &&
-        FT_Load_Glyph(face, FT_Get_Char_Index(face, code_point), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0) {
+    if (face && FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0) {
         advance = face->glyph->advance.x / units_per_em;
         if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
             contours = flatten_outline(face->glyph, units_per_em, deviation);
@@ -286,30 +290,53 @@ void compile_glyph(FT_Face face, unsigned code, GLuint list, float deviation, fl
     }
 }
 
+// The font selected into `dc`, or null when there is none.
+const Win32GdiObject* selected_font(HDC dc) {
+    if (!dc || !dc->selected_font || dc->selected_font->kind != Win32GdiObject::Kind::font) return nullptr;
+    return dc->selected_font;
+}
+
+// Control codes (C0, DEL and C1) name no glyph.
+bool is_control(unsigned long code_point) {
+    return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+}
+
 }  // namespace
 
 BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD list_base, float deviation,
                          float extrusion, int format, GLYPHMETRICSFLOAT* metrics) {
-    if (!dc || !dc->selected_font || dc->selected_font->kind != Win32GdiObject::Kind::font) return FALSE;
+    const Win32GdiObject* font = selected_font(dc);
+    if (!font) return FALSE;
     if (format != WGL_FONT_POLYGONS && format != WGL_FONT_LINES) return FALSE;
     if (first > 255 || count > 256 - first) return FALSE;  // single-byte codes only
-    std::string file;
-    int index = 0;
-    const Win32GdiObject& font = *dc->selected_font;
-    if (!match_font_file(font.face_name, font.weight, font.italic, &file, &index)) return FALSE;
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return FALSE;
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, file.c_str(), index, &face) != 0 || !FT_IS_SCALABLE(face)) {
-        if (face) FT_Done_Face(face);
-        FT_Done_FreeType(library);
-        return FALSE;
+    FT_Face face = matched_face(*font);
+    if (!face) return FALSE;
+    for (DWORD i = 0; i < count; ++i) {
+        const unsigned long code_point = cp1252_to_unicode(first + i);
+        compile_glyph(code_point != 0 ? face : nullptr, FT_Get_Char_Index(face, code_point),
+                      list_base + i, deviation, extrusion, format, metrics ? metrics + i : nullptr);
     }
-    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-    for (DWORD i = 0; i < count; ++i)
-        compile_glyph(face, first + i, list_base + i, deviation, extrusion, format,
+    return TRUE;
+}
+
+BOOL wglUseFontOutlinesW(HDC dc, DWORD first, DWORD count, DWORD list_base, float deviation,
+                         float extrusion, int format, GLYPHMETRICSFLOAT* metrics) {
+    const Win32GdiObject* font = selected_font(dc);
+    if (!font) return FALSE;
+    if (format != WGL_FONT_POLYGONS && format != WGL_FONT_LINES) return FALSE;
+    if (first > 0x10FFFF || count > 0x110000 - first) return FALSE;  // Unicode's code points
+    FT_Face matched = matched_face(*font);
+    if (!matched) return FALSE;
+    for (DWORD i = 0; i < count; ++i) {
+        const unsigned long code_point = first + i;
+        FT_Face face = nullptr;
+        FT_UInt glyph = 0;  // with the matched face: its missing-glyph box
+        if (!is_control(code_point)) {
+            face = face_for_character(*font, code_point, &glyph);
+            if (!face) face = matched;
+        }
+        compile_glyph(face, glyph, list_base + i, deviation, extrusion, format,
                       metrics ? metrics + i : nullptr);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    }
     return TRUE;
 }

@@ -1,7 +1,7 @@
 // WGL and the GDI pixel-format calls the program uses, over SDL2's OpenGL support: types,
 // constants and functions under their own names and values. Nothing here is copied from any SDK.
-// Implemented in platform/wgl/context.cpp (pixel format, contexts, SwapBuffers) and
-// platform/wgl/font_outlines.cpp (wglUseFontOutlinesA).
+// Implemented in platform/wgl/context.cpp (pixel format, contexts, SwapBuffers, swap interval) and
+// platform/wgl/font_outlines.cpp (wglUseFontOutlinesA, wglUseFontOutlinesW).
 #pragma once
 
 #include "platform/win32/win32.h"
@@ -51,6 +51,10 @@ HGLRC wglCreateContext(HDC dc);
 BOOL wglMakeCurrent(HDC dc, HGLRC context);
 BOOL wglDeleteContext(HGLRC context);
 BOOL SwapBuffers(HDC dc);
+// WGL_EXT_swap_control for the current context: 0 presents at once, n waits for the n-th vertical
+// blank. (Windows hands it out through wglGetProcAddress; here it is a plain call.) FALSE when
+// no context is current or the driver refuses the interval; a driver may also force its own.
+BOOL wglSwapIntervalEXT(int interval);
 
 // Outline fonts as display lists.
 struct POINTFLOAT {
@@ -69,5 +73,10 @@ struct GLYPHMETRICSFLOAT {
 #define WGL_FONT_LINES 0
 #define WGL_FONT_POLYGONS 1
 
+// Codes first .. first + count - 1, read as Windows-1252, into lists list_base, list_base + 1, ...
 BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD list_base, float deviation,
+                         float extrusion, int format, GLYPHMETRICSFLOAT* metrics);
+// The same for Unicode code points; a character the font lacks comes from a fallback face, or
+// draws the font's missing-glyph box when no installed face has it.
+BOOL wglUseFontOutlinesW(HDC dc, DWORD first, DWORD count, DWORD list_base, float deviation,
                          float extrusion, int format, GLYPHMETRICSFLOAT* metrics);

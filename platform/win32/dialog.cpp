@@ -297,8 +297,11 @@ static void run_modal_loop(Win32Dialog* d) {
 INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
     DialogTemplate t;
     if (!proc || !load_template(name, &t) || !start_video()) return -1;
-    // Window surfaces are plain pixels copied to the window, not drawn through OpenGL.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // On X11 a window surface is plain pixels copied to the window, not drawn through OpenGL.
+    // Wayland has no such surface: there SDL makes one on a renderer of its own, which the hint
+    // must leave it free to do, or every present would be skipped and the dialog never seen.
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Win32Dialog* d = create_dialog(t, owner, proc);
     if (!d) return -1;
     SendMessageA(d->window, WM_INITDIALOG, 0, param);

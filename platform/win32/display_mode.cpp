@@ -5,7 +5,9 @@
 //   borderless pop-up window (no caption) whose drawing surface has the mode's size is shown
 //   full screen: in the real mode where the display offers it, otherwise over the whole desktop
 //   at its own resolution, with the surface scaled onto it (platform/wgl) so the picture looks
-//   the same. Other windows stay as they are, as they would on a switched screen.
+//   the same. Other windows stay as they are, as they would on a switched screen. Wayland never
+//   switches: there the window always covers the desktop and the surface is scaled, and a
+//   minimised window is not full screen until it is restored.
 // - Only width and height are matched; every display mode SDL offers is 24 or 32 bits deep.
 // - CDS_FULLSCREEN and 0 are treated alike: nothing is ever stored for later sessions.
 #include "platform/win32/win32_internal.h"
@@ -19,6 +21,10 @@ static bool shows_whole_screen(DWORD style, int width, int height) {
 }
 
 static bool find_display_mode(int display, SDL_DisplayMode* found) {
+    // A Wayland compositor never switches modes: SDL only pretends to, letting the compositor
+    // stretch the window over the output whatever its shape. The desktop-sized window with the
+    // surface scaled onto it keeps the picture's shape instead.
+    if (on_wayland()) return false;
     if (display < 0) display = 0;
     const int count = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < count; ++i) {
@@ -41,7 +47,10 @@ Uint32 full_screen_at_creation(DWORD style, int width, int height) {
 void apply_display_mode(HWND window) {
     if (!window->alive || !window->sdl) return;
     Uint32 wanted = 0;
-    if (shows_whole_screen(window->style, window->surface_width, window->surface_height)) {
+    // A Wayland compositor does not minimise a full-screen window: there a minimised window
+    // leaves full screen, and takes it again when it is restored.
+    const bool resting = on_wayland() && window->placement == Placement::minimized;
+    if (!resting && shows_whole_screen(window->style, window->surface_width, window->surface_height)) {
         SDL_DisplayMode mode;
         if (find_display_mode(SDL_GetWindowDisplayIndex(window->sdl), &mode) &&
             SDL_SetWindowDisplayMode(window->sdl, &mode) == 0)

@@ -1,14 +1,20 @@
 // The temporary folder and files written through a handle, over POSIX.
 // Implements: GetTempPathA, GetTempFileNameA (with a caller's unique number), CreateFileA (write
-// access; CREATE_NEW and OPEN_EXISTING), WriteFile, CloseHandle, DeleteFileA, GetLastError.
+// access; CREATE_NEW and OPEN_EXISTING), WriteFile, CloseHandle, DeleteFileA, GetLastError,
+// rand_s.
 // Approximations:
-// - The temporary folder is $TMPDIR, as POSIX programs take it, else /tmp; a folder this user
-//   cannot create files in is passed over. Windows' TMP, TEMP and profile folders do not exist.
+// - The temporary folder is the user's own, as on Windows: $TMPDIR, as POSIX programs take it;
+//   else $XDG_RUNTIME_DIR, the folder the session keeps for this user alone; else the shared
+//   /tmp. A folder this user cannot create files in is passed over, and so is a runtime folder
+//   that is not this user's and closed to everyone else. Windows' TMP, TEMP and profile folders
+//   do not exist.
+// - rand_s reads the kernel's random source (getrandom), as Windows' reads the system's.
 // - A HANDLE is the file descriptor itself; sharing modes, security and templates are ignored.
 // - Files made with CREATE_NEW get mode 0600, the nearest to a file private to its creator.
 #include "platform/win32/win32_internal.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,15 +53,23 @@ static bool usable_folder(const char* folder) {
            access(folder, W_OK | X_OK) == 0;
 }
 
+// The session's runtime folder, taken only as its definition promises it: an absolute path to a
+// folder of this user's that no one else may enter (mode 0700). Anything else could be a folder
+// another user can fill or read, which is what a temporary folder of one's own is to avoid.
+static bool private_runtime_folder(const char* folder) {
+    struct stat info;
+    return folder && folder[0] == '/' && stat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == geteuid() && (info.st_mode & 0777) == 0700 &&
+           access(folder, W_OK | X_OK) == 0;
+}
+
 DWORD GetTempPathA(DWORD buffer_length, LPSTR buffer) {
     const char* chosen = nullptr;
-    const char* const candidates[] = {std::getenv("TMPDIR"), "/tmp"};
-    for (const char* folder : candidates) {
-        if (usable_folder(folder)) {
-            chosen = folder;
-            break;
-        }
-    }
+    const char* tmpdir = std::getenv("TMPDIR");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (usable_folder(tmpdir)) chosen = tmpdir;
+    else if (private_runtime_folder(runtime)) chosen = runtime;
+    else if (usable_folder("/tmp")) chosen = "/tmp";
     if (!chosen) {
         win32.last_error = ERROR_PATH_NOT_FOUND;
         return 0;
@@ -121,3 +135,12 @@ BOOL CloseHandle(HANDLE file) {
 BOOL DeleteFileA(LPCSTR name) { return unlink(name) == 0 ? TRUE : fail_with_errno(); }
 
 DWORD GetLastError() { return win32.last_error; }
+
+int rand_s(unsigned int* value) {
+    if (!value) return EINVAL;
+    for (;;) {
+        const ssize_t n = getrandom(value, sizeof *value, 0);
+        if (n == static_cast<ssize_t>(sizeof *value)) return 0;
+        if (n < 0 && errno != EINTR) return errno;
+    }
+}

@@ -1,17 +1,16 @@
 // The font file behind a GDI font request, matched through fontconfig.
-// Implements: match_font_file, shared by the outline fonts (platform/wgl) and the dialog's
-// lettering. The face asked for where installed, else the closest sans face.
+// Implements: match_font_file and the request pattern behind it (font_request_pattern), shared
+// by the outline fonts (platform/wgl) and the dialog's lettering. The face asked for where
+// installed, else the closest sans face.
 // Approximation: weights below FW_NORMAL take the regular member. A hairline member (DejaVu
 // Sans ExtraLight) breaks up into broken strokes at the few pixels the show's lettering gets,
 // and a face without thin members (Verdana) gives its regular one for them anyway.
+#include "platform/win32/font_match.h"
 #include "platform/win32/win32_internal.h"
-
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 
-bool match_font_file(const std::string& face, int weight, bool italic, std::string* file, int* index) {
-    if (!FcInit()) return false;
+FcPattern* font_request_pattern(const std::string& face, int weight, bool italic) {
     FcPattern* pattern = FcPatternCreate();
     if (!face.empty())
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
@@ -25,6 +24,12 @@ bool match_font_file(const std::string& face, int weight, bool italic, std::stri
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+bool match_font_file(const std::string& face, int weight, bool italic, std::string* file, int* index) {
+    if (!FcInit()) return false;
+    FcPattern* pattern = font_request_pattern(face, weight, italic);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);

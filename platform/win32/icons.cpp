@@ -6,11 +6,17 @@
 // - Only resources named by number are found. A missing resource gives a null handle, as on
 //   Windows; a malformed one also writes one line on standard error.
 // - LoadCursorA(NULL, IDC_ARROW) is the system arrow; other system cursors are not offered.
+// - On Wayland SDL keeps a colour cursor's pixels in a file it makes in XDG_RUNTIME_DIR and never
+//   removes; the cursor only needs the memory mapping, so the file's name is removed at once.
 #include "platform/win32/win32_internal.h"
 #include "platform/report.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 static std::uint32_t read_u32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -124,6 +130,20 @@ HICON LoadIconA(HINSTANCE, LPCSTR name) {
     return icon;
 }
 
+// Removes the names of the cursor files SDL's Wayland driver has made for this process: the
+// files this process has mapped under XDG_RUNTIME_DIR/sdl-shared-*. The mappings stay valid.
+static void remove_own_cursor_files() {
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime || !on_wayland()) return;
+    const std::string prefix = std::string(runtime) + "/sdl-shared-";
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t at = line.find(prefix);
+        if (at == std::string::npos || line.find(" (deleted)", at) != std::string::npos) continue;
+        unlink(line.substr(at).c_str());
+    }
+}
+
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
     if (!start_video()) return nullptr;
     SDL_Cursor* cursor = nullptr;
@@ -132,6 +152,7 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
     } else if (SDL_Surface* surface = load_resource_picture("LoadCursorA", name, true)) {
         cursor = SDL_CreateColorCursor(surface, 0, 0);
         SDL_FreeSurface(surface);
+        remove_own_cursor_files();
     }
     if (!cursor) return nullptr;
     HCURSOR handle = new Win32Cursor;

@@ -1,6 +1,9 @@
 // The process entry: hands control to the program's WinMain as Windows would, and sees that the
 // process then ends. Built into the executable only (tests and benchmarks bring their own main);
-// needs win32.h, the POSIX alarm and the C library's allocator settings.
+// needs win32.h and the POSIX alarm. It sets none of the C library's allocator settings: a fixed
+// mapping threshold also fixed the heap's trim threshold at its small default, so the memory the
+// GL driver frees at the end of every frame was handed back to the system and taken again by the
+// next one (a third of the show's frame time, for 3 MiB less at the peak).
 // Once WinMain has returned, the program has released what it made; only the libraries' own exit
 // handlers are left (SDL closes the display, and Mesa ends its renderer's threads with it). Should
 // one of them never come back, the process still ends, with the program's status, a few seconds
@@ -9,11 +12,12 @@
 
 #include <csignal>
 
-#include <malloc.h>
 #include <unistd.h>
 
 bool start_video();                       // system.cpp
 extern Win32Module executable_module;     // system.cpp: the module handle WinMain is given
+char* record_command_line(int argc, char** argv);                // command_line.cpp
+bool command_line_asks_only_for_text(int argc, char** argv);     // command_line.cpp
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, char* command_line, int show_command);
 
@@ -40,14 +44,11 @@ int leave(int status) {
 
 }  // namespace
 
-int main() {
-    // Large blocks (decoded pictures, their rescaled copies) are mapped on their own and given
-    // back the moment they are freed, rather than left as slack in the heap: the C library's
-    // threshold for that otherwise rises with every such block freed.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+int main(int argc, char** argv) {
     // Without a display neither a dialog nor a window can appear: start_video has said so in
     // one line, and the program ends before it starts anything.
-    if (!start_video()) return leave(1);
-    static char empty_command_line[] = "";
-    return leave(WinMain(&executable_module, nullptr, empty_command_line, SW_SHOWDEFAULT));
+    // --help, --version and a mistyped option are answered with text alone, display or not.
+    char* command_line = record_command_line(argc, argv);
+    if (!command_line_asks_only_for_text(argc, argv) && !start_video()) return leave(1);
+    return leave(WinMain(&executable_module, nullptr, command_line, SW_SHOWDEFAULT));
 }

@@ -2,15 +2,22 @@
 // Implements: PeekMessageA, TranslateMessage, DispatchMessageA, PostMessageA, PostQuitMessage;
 // the translation of SDL events (keys to virtual-key codes, pointer positions to client pixels
 // of the drawing surface, close requests, focus, minimise/maximise/restore/resize) and of
-// SIGINT/SIGTERM/SIGHUP into posted messages.
+// SIGINT/SIGTERM/SIGHUP into posted messages; drops are gathered by drop.cpp.
 // Approximations:
 // - WM_PAINT is handed out, as on Windows, only when nothing else waits.
 // - TranslateMessage makes no WM_CHAR: nothing in the program reads characters.
-// - Keys without a virtual-key code here (media keys and the like) post nothing.
+// - Media keys (play/pause, stop, next, previous, volume up and down) post WM_APPCOMMAND to the
+//   window with the keyboard focus at once, rather than a WM_KEYDOWN that DefWindowProcA would
+//   turn into one. SDL tells the play/pause key apart from no separate Play or Pause key.
+// - WM_MOUSEWHEEL carries the pointer in surface pixels, not screen pixels.
+// - Other keys without a virtual-key code here post nothing.
+// - PeekMessageA also serves the desktop's media server (platform/desktop), whose commands come
+//   back as posted or sent messages.
 // - SDL takes the keyboard focus for its window a little after the X server has given it, and
 //   keys typed in between come with no window. Such keys and clicks go to the program's one
 //   top-level window (see input_window).
 #include "platform/win32/win32_internal.h"
+#include "platform/wgl/wgl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +79,9 @@ static UINT virtual_key(const SDL_Keysym& key) {
     case SDLK_KP_MINUS: return VK_SUBTRACT;
     case SDLK_KP_PERIOD: return VK_DECIMAL;
     case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_EQUALS:
+    case SDLK_PLUS: return VK_OEM_PLUS;
+    case SDLK_MINUS: return VK_OEM_MINUS;
     default: return 0;
     }
 }
@@ -91,10 +101,31 @@ static HWND input_window(Uint32 sdl_id) {
     return nullptr;
 }
 
+// The application command of a media key; 0 for any other key.
+static int media_key_command(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_AUDIOPLAY: return APPCOMMAND_MEDIA_PLAY_PAUSE;
+    case SDLK_AUDIOSTOP: return APPCOMMAND_MEDIA_STOP;
+    case SDLK_AUDIONEXT: return APPCOMMAND_MEDIA_NEXTTRACK;
+    case SDLK_AUDIOPREV: return APPCOMMAND_MEDIA_PREVIOUSTRACK;
+    case SDLK_VOLUMEUP: return APPCOMMAND_VOLUME_UP;
+    case SDLK_VOLUMEDOWN: return APPCOMMAND_VOLUME_DOWN;
+    case SDLK_AUDIOMUTE: return APPCOMMAND_VOLUME_MUTE;
+    default: return 0;
+    }
+}
+
 static void post_key(const SDL_KeyboardEvent& key) {
     HWND window = input_window(key.windowID);
+    if (!window) return;
+    if (const int command = media_key_command(key.keysym.sym)) {
+        if (key.type == SDL_KEYDOWN)
+            post_message(window, WM_APPCOMMAND, reinterpret_cast<WPARAM>(window),
+                         MAKELPARAM(0, command | FAPPCOMMAND_KEY));
+        return;
+    }
     const UINT vk = virtual_key(key.keysym);
-    if (!window || vk == 0) return;
+    if (vk == 0) return;
     const bool alt = (key.keysym.mod & KMOD_ALT) || vk == VK_MENU;
     const bool down = key.type == SDL_KEYDOWN;
     UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
@@ -124,6 +155,17 @@ static WPARAM button_state(Uint32 buttons) {
     return ((buttons & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0) | ((buttons & SDL_BUTTON_RMASK) ? MK_RBUTTON : 0);
 }
 
+// One notch is WHEEL_DELTA, away from the user positive, whichever way the desktop scrolls.
+static void post_wheel(const SDL_MouseWheelEvent& wheel) {
+    HWND window = window_from_sdl_id(wheel.windowID);
+    if (!window || wheel.y == 0) return;
+    const int notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+    const WPARAM delta = static_cast<WORD>(static_cast<short>(notches * WHEEL_DELTA));
+    const LPARAM position = (win32.last_pointer.x & 0xFFFF) | ((win32.last_pointer.y & 0xFFFF) << 16);
+    post_message(window, WM_MOUSEWHEEL, (delta << 16) | button_state(SDL_GetMouseState(nullptr, nullptr)),
+                 position);
+}
+
 static void post_button(const SDL_MouseButtonEvent& button) {
     HWND window = input_window(button.windowID);
     if (!window) return;
@@ -143,6 +185,10 @@ static void post_button(const SDL_MouseButtonEvent& button) {
 // SDL's terms; it keeps whichever of the two it was given.
 static Placement observed_placement(HWND window) {
     const Uint32 flags = SDL_GetWindowFlags(window->sdl);
+    // A Wayland compositor never says that a window was minimised, nor that it came back: there
+    // a window the layer minimised stays minimised until it has the keyboard focus again.
+    if (on_wayland() && window->placement == Placement::minimized)
+        return (flags & SDL_WINDOW_INPUT_FOCUS) ? Placement::normal : Placement::minimized;
     if (flags & SDL_WINDOW_MINIMIZED) return Placement::minimized;
     if (flags & SDL_WINDOW_FULLSCREEN)
         return window->placement == Placement::minimized ? Placement::normal : window->placement;
@@ -167,7 +213,9 @@ static void take_placement_reports(const std::vector<HWND>& changed) {
             if (observed != window->expected) continue;
             window->expecting = false;
         }
+        const bool restored = window->placement == Placement::minimized && observed != Placement::minimized;
         window->placement = observed;
+        if (restored && on_wayland()) apply_display_mode(window);
         report_placement(window, false);
     }
 }
@@ -216,6 +264,11 @@ void pump_sdl_events() {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: post_button(event.button); break;
+        case SDL_DROPBEGIN:
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+        case SDL_DROPCOMPLETE: take_drop_event(event.drop); break;
+        case SDL_MOUSEWHEEL: post_wheel(event.wheel); break;
         case SDL_WINDOWEVENT: {
             HWND window = window_from_sdl_id(event.window.windowID);
             if (!window) break;
@@ -223,11 +276,23 @@ void pump_sdl_events() {
             case SDL_WINDOWEVENT_CLOSE: post_message(window, WM_CLOSE, 0, 0); break;
             case SDL_WINDOWEVENT_EXPOSED: window->needs_paint = true; break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
+                // On Wayland the focus coming back is the only sign of a restored window.
+                if (on_wayland()) changed.push_back(window);
+                focus_window = window;
+                break;
             case SDL_WINDOWEVENT_FOCUS_LOST: focus_window = window; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                // A Wayland compositor applies a window's new state (out of full screen, on the
+                // way to being minimised) only when the window next shows a frame, and a
+                // minimised program shows none: the layer shows one for it.
+                if (on_wayland() && window->placement == Placement::minimized &&
+                    (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_OPENGL))
+                    SwapBuffers(&window->own_dc);
+                changed.push_back(window);
+                break;
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_MAXIMIZED:
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: changed.push_back(window); break;
+            case SDL_WINDOWEVENT_RESTORED: changed.push_back(window); break;
             default: break;
             }
             break;
@@ -247,6 +312,7 @@ static bool message_matches(const MSG& m, HWND window, UINT filter_min, UINT fil
 
 BOOL PeekMessageA(MSG* message, HWND window, UINT filter_min, UINT filter_max, UINT remove) {
     pump_sdl_events();
+    serve_media_server();
     for (auto it = win32.queue.begin(); it != win32.queue.end(); ++it) {
         if (!message_matches(*it, window, filter_min, filter_max)) continue;
         *message = *it;

@@ -1,6 +1,9 @@
 // System services and the start of the window system, over SDL2.
-// Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM/SIGHUP, exit
-// handler), GetTickCount, MessageBoxA, GetCurrentProcess, SetProcessWorkingSetSize.
+// Implements: the backend record `win32`, start_video (SDL video, SIGINT/SIGTERM/SIGHUP with an
+// inherited ignored SIGHUP left ignored, exit handler), GetTickCount, MessageBoxA,
+// GetCurrentProcess, SetProcessWorkingSetSize, SetThreadExecutionState (held display: SDL's
+// screensaver inhibition, which asks the desktop's screensaver service on the session bus,
+// naming the activity, and suspends X's own screensaver).
 // Approximations: without SDL_VIDEODRIVER only the desktops that DISPLAY and WAYLAND_DISPLAY
 // name are tried, never SDL's off-screen fallback. A signal does not end the process at once; it
 // becomes WM_CLOSE to every window (see messages.cpp), so the program ends its normal way. At every exit, however it comes,
@@ -23,6 +26,19 @@ Win32Module executable_module;
 
 static void note_signal(int signal_number) { win32.pending_signal = signal_number; }
 
+void catch_close_signals() {
+    struct sigaction action = {};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // The terminal that started the program went away: a request to close, like the others;
+    // unless whoever started it (nohup) asked for it to outlive the terminal by ignoring SIGHUP.
+    struct sigaction inherited = {};
+    sigaction(SIGHUP, nullptr, &inherited);
+    if (inherited.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
+}
+
 static void leave_video_at_exit() {
     restore_all_display_modes();
     SDL_Quit();
@@ -37,6 +53,9 @@ bool start_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The screensaver is held off only when the program asks (SetThreadExecutionState), not by
+    // SDL for as long as a window is open.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Unless told which video driver to use, SDL falls back to drawing off screen when no desktop
     // is reachable, where no window would ever be seen and nothing could end the program. So
     // only the desktops that are named are tried, and without one there is no display.
@@ -59,16 +78,15 @@ bool start_video() {
         return false;
     }
     win32.video_started = true;
-    struct sigaction action = {};
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // The terminal that started the program went away: a request to close, like the others.
-    sigaction(SIGHUP, &action, nullptr);
+    catch_close_signals();
     std::atexit(leave_video_at_exit);
     apply_cursor_visibility();
     return true;
+}
+
+bool on_wayland() {
+    const char* driver = win32.video_started ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver && SDL_strcmp(driver, "wayland") == 0;
 }
 
 DWORD GetTickCount() {
@@ -99,4 +117,21 @@ BOOL SetProcessWorkingSetSize(HANDLE process, SIZE_T minimum, SIZE_T maximum) {
         return FALSE;
     malloc_trim(0);
     return TRUE;
+}
+
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags) {
+    static EXECUTION_STATE held = ES_CONTINUOUS;
+    const EXECUTION_STATE before = held;
+    // Without ES_CONTINUOUS Windows only resets its idle timers once; there is nothing to hold.
+    if (!(flags & ES_CONTINUOUS)) return before;
+    const bool hold = (flags & ES_DISPLAY_REQUIRED) != 0;
+    const bool holding = (held & ES_DISPLAY_REQUIRED) != 0;
+    if (hold != holding && win32.video_started) {
+        if (hold)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
+    held = flags;
+    return before;
 }

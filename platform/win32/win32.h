@@ -21,6 +21,9 @@ typedef std::size_t SIZE_T;
 typedef void* HANDLE;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
+typedef char16_t WCHAR;  // a UTF-16 code unit, as on Windows
+typedef const WCHAR* LPCWSTR;
+typedef WCHAR* LPWSTR;
 
 #define TRUE 1
 #define FALSE 0
@@ -148,6 +151,41 @@ static_assert(sizeof(DEVMODEA) == 148, "DEVMODEA keeps its 148-byte layout");
 #define WM_LBUTTONUP 0x0202
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
+#define WM_MOUSEWHEEL 0x020A
+#define WM_COPYDATA 0x004A
+#define WM_APPCOMMAND 0x0319
+
+// WM_MOUSEWHEEL: the wheel's turn in the high word of wParam, one notch = WHEEL_DELTA, away from
+// the user positive.
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(w) (static_cast<short>(static_cast<WORD>((w) >> 16)))
+
+// WM_APPCOMMAND: the command in the high word of lParam, below the device bits.
+#define APPCOMMAND_VOLUME_MUTE 8
+#define APPCOMMAND_VOLUME_DOWN 9
+#define APPCOMMAND_VOLUME_UP 10
+#define APPCOMMAND_MEDIA_NEXTTRACK 11
+#define APPCOMMAND_MEDIA_PREVIOUSTRACK 12
+#define APPCOMMAND_MEDIA_STOP 13
+#define APPCOMMAND_MEDIA_PLAY_PAUSE 14
+#define APPCOMMAND_CLOSE 31
+#define APPCOMMAND_MEDIA_PLAY 46
+#define APPCOMMAND_MEDIA_PAUSE 47
+#define FAPPCOMMAND_KEY 0
+#define FAPPCOMMAND_MOUSE 0x8000
+#define FAPPCOMMAND_OEM 0x1000
+#define FAPPCOMMAND_MASK 0xF000
+#define MAKELPARAM(low, high) \
+    (static_cast<LPARAM>(static_cast<DWORD>((static_cast<WORD>(low)) | (static_cast<DWORD>(static_cast<WORD>(high)) << 16))))
+#define GET_APPCOMMAND_LPARAM(l) \
+    (static_cast<short>(static_cast<WORD>((static_cast<DWORD>(l) >> 16)) & ~FAPPCOMMAND_MASK))
+
+// WM_COPYDATA: a block of bytes handed to a window by SendMessageA (lParam points to this record).
+struct COPYDATASTRUCT {
+    std::uintptr_t dwData;  // what the bytes are, by the sender's and receiver's agreement
+    DWORD cbData;           // their length
+    void* lpData;
+};
 
 // WM_SIZE kinds
 #define SIZE_RESTORED 0
@@ -187,6 +225,8 @@ static_assert(sizeof(DEVMODEA) == 148, "DEVMODEA keeps its 148-byte layout");
 #define VK_DIVIDE 0x6F
 #define VK_F1 0x70
 #define VK_F4 0x73
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_MINUS 0xBD
 
 // Class styles
 #define CS_VREDRAW 0x0001
@@ -302,6 +342,15 @@ HANDLE GetCurrentProcess();
 // do without (the allocator's free memory). Other sizes are not supported: FALSE.
 BOOL SetProcessWorkingSetSize(HANDLE process, SIZE_T minimum, SIZE_T maximum);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// Keeping the display on. ES_CONTINUOUS | ES_DISPLAY_REQUIRED holds the screensaver and the
+// display's power saving off until ES_CONTINUOUS alone releases them. Returns the state before
+// the call. The activity the desktop shows for the hold is named by name_application
+// (platform/desktop/desktop.h).
+typedef DWORD EXECUTION_STATE;
+#define ES_SYSTEM_REQUIRED 0x00000001u
+#define ES_DISPLAY_REQUIRED 0x00000002u
+#define ES_CONTINUOUS 0x80000000u
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags);
 
 // Resources compiled into the executable (platform/win32/resources.cpp). Every resource is found
 // by its number; the type is not checked. Nothing is ever loaded or freed: LoadResource and
@@ -329,9 +378,10 @@ DWORD SizeofResource(HINSTANCE module, HRSRC resource);
 #define ERROR_ACCESS_DENIED 5
 #define ERROR_FILE_EXISTS 80
 #define ERROR_DISK_FULL 112
-// The temporary folder with a closing "/": $TMPDIR when it names a folder this user can create
-// files in, else /tmp when that is one. Returns the length written, or 0 when no folder can be
-// used (Windows always finds one) or the buffer is too small.
+// The user's own temporary folder with a closing "/": $TMPDIR when it names a folder this user
+// can create files in; else $XDG_RUNTIME_DIR when it is an absolute path to a folder of this
+// user's with mode 0700; else /tmp when this user can create files there. Returns the length
+// written, or 0 when no folder can be used (Windows always finds one) or the buffer is too small.
 DWORD GetTempPathA(DWORD buffer_length, LPSTR buffer);
 // With `unique` non-zero: writes folder + the first three characters of `prefix` + the low 16 bits
 // of `unique` in four hex digits + ".tmp" to `name` (MAX_PATH bytes) and returns `unique`; no
@@ -347,8 +397,30 @@ BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written, voi
 // FALSE when the handle is not open or the file's last bytes could not be stored.
 BOOL CloseHandle(HANDLE file);
 BOOL DeleteFileA(LPCSTR name);
-// The error of the last failed file call on this thread.
+// The error of the last failed file or text call on this thread.
 DWORD GetLastError();
+// The C runtime's rand_s: a number from the system's cryptographically secure random source in
+// *value; 0 on success, else an error number.
+int rand_s(unsigned int* value);
+
+// Text in code pages and in UTF-16 (platform/win32/code_pages.cpp). The code pages are
+// Windows-1252 (CP_ACP: the ANSI page of the program's home system) and UTF-8.
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x00000008u
+#define WC_ERR_INVALID_CHARS 0x00000080u
+#define WC_NO_BEST_FIT_CHARS 0x00000400u
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_INVALID_FLAGS 1004
+#define ERROR_NO_UNICODE_TRANSLATION 1113
+// `length` bytes of `text` (-1: up to and with its terminating zero) as UTF-16 in `wide`; returns
+// the code units written, or with `wide_length` 0 the units needed. 0 on failure (GetLastError).
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR wide,
+                        int wide_length);
+// The reverse: UTF-16 into bytes of the code page; with `length` 0 the bytes needed.
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_length, LPSTR text,
+                        int length, LPCSTR default_char, BOOL* used_default_char);
 
 // Dialogs (platform/win32/dialog.cpp, dialog_template.cpp, dialog_look.cpp)
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -388,3 +460,56 @@ BOOL DeleteDC(HDC dc);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
             DWORD rop);
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+
+// The command line (platform/win32/command_line.cpp): the arguments main() was given, as the C
+// runtime of the program's home platform splits lpCmdLine; __argv[0] is the program itself.
+extern int __argc;
+extern char** __argv;
+
+// Files dropped on a window (platform/win32/drop.cpp)
+#define WM_DROPFILES 0x0233
+struct Win32Drop;
+typedef Win32Drop* HDROP;
+// With `accept` TRUE the window takes drops: each finished drop posts it WM_DROPFILES, wParam the
+// HDROP that names the dropped files.
+void DragAcceptFiles(HWND window, BOOL accept);
+// Index 0xFFFFFFFF: the number of files. Otherwise copies file `index` (at most length - 1
+// bytes and a terminating zero) into `file` and returns the bytes copied; with `file` null,
+// returns the name's length without its zero. 0 for an index beyond the list.
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT length);
+// Releases the drop's list; the window procedure calls it once it has read the names.
+void DragFinish(HDROP drop);
+
+// Folders and file attributes (platform/win32/file_system.cpp)
+#define FILE_ATTRIBUTE_READONLY 0x01u
+#define FILE_ATTRIBUTE_DIRECTORY 0x10u
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x400u
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+#define ERROR_NO_MORE_FILES 18
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    char cFileName[MAX_PATH];
+    char cAlternateFileName[14];
+};
+// The attributes of what `name` names (a symbolic link is followed; the link itself adds
+// FILE_ATTRIBUTE_REPARSE_POINT), or INVALID_FILE_ATTRIBUTES when nothing is there.
+DWORD GetFileAttributesA(LPCSTR name);
+// `pattern` is a folder followed by "\*" or "/*": every entry of the folder, "." and ".."
+// included, in no particular order. INVALID_HANDLE_VALUE when the folder cannot be read.
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* found);
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found);  // FALSE at the end
+BOOL FindClose(HANDLE search);
+// With `module` null: the path of the program's own executable. Returns its length, or `size`
+// when the buffer is too small (the name then cut short, as Windows does).
+DWORD GetModuleFileNameA(HINSTANCE module, LPSTR name, DWORD size);

@@ -85,7 +85,7 @@ struct Win32Backend {
     int mode_width = 0;
     int mode_height = 0;
     Win32DeviceContext screen_dc;
-    DWORD last_error = 0;              // GetLastError: the error of the last failed file call
+    DWORD last_error = 0;              // GetLastError: the error of the last failed file or text call
     POINT last_pointer = {0, 0};       // pointer position of the last mouse event, surface pixels
     std::vector<Win32Dialog*> dialogs;  // running modal dialogs, innermost last
     // GDI bookkeeping, so tests can see that nothing is left behind.
@@ -139,6 +139,9 @@ bool match_font_file(const std::string& face, int weight, bool italic, std::stri
 
 // Starts SDL video once (and the signal and exit handlers); false if no display can be used.
 bool start_video();
+// SIGINT, SIGTERM and SIGHUP from now on only note themselves for the message pump; a SIGHUP the
+// process was started ignoring stays ignored.
+void catch_close_signals();
 HWND window_from_sdl_id(Uint32 id);
 Win32Class* find_window_class(const char* name);
 // Sends WM_SIZE when the window's placement or client size differs from what was last reported.
@@ -152,9 +155,25 @@ SDL_Rect presentation_rect(HWND window, int window_width, int window_height);
 Uint32 full_screen_at_creation(DWORD style, int width, int height);
 // Puts the window into, or out of, full screen to match the display mode asked for.
 void apply_display_mode(HWND window);
+bool on_wayland();  // system.cpp: the video driver in use is SDL's Wayland driver
 void restore_all_display_modes();
 void apply_cursor_visibility();
 void post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Turns every waiting SDL event into posted messages.
 void pump_sdl_events();
+// Takes what waits on the session bus for the desktop's media server, without waiting itself
+// (platform/desktop/media_server.cpp).
+void serve_media_server();
 
+
+// One of SDL's drop events (begin, file, complete) taken in by the message pump: the files of a
+// drop are gathered until it completes, then posted as one WM_DROPFILES (drop.cpp).
+void take_drop_event(const SDL_DropEvent& drop);
+
+// Keeps main()'s arguments as __argc and __argv and returns them joined into the lpCmdLine that
+// WinMain is given (command_line.cpp).
+char* record_command_line(int argc, char** argv);
+// True when an option other than --windowed and --fullscreen comes before any "--": --help,
+// --version or one that is not known, which WinMain answers with text alone, so the process
+// needs no display for it.
+bool command_line_asks_only_for_text(int argc, char** argv);

@@ -8,6 +8,8 @@
 //   the window manager draws the real frame, so only the client size is exact.
 // - A window of a class with CS_OWNDC is made OpenGL-capable; its client area at creation is its
 //   drawing surface (see platform/wgl), which keeps that size when the window is resized.
+// - On Wayland DestroyWindow hides the native window and leaves it to SDL to close at exit (see
+//   DestroyWindow for why).
 // - SDL reports minimise, maximise and restore some time after it is asked; ShowWindow records
 //   the new placement at once, sends WM_SIZE only on a real change, and the echo of its own
 //   request is not reported a second time (messages.cpp).
@@ -123,7 +125,15 @@ BOOL DestroyWindow(HWND window) {
     if (!IsWindow(window) || window->destroying) return FALSE;
     window->destroying = true;
     SendMessageA(window, WM_DESTROY, 0, 0);
-    SDL_DestroyWindow(window->sdl);
+    // SDL 2.26's Wayland driver never lets go of a destroyed window's decoration frame
+    // (libdecor), which keeps the freed window as its own: the next state the compositor sends
+    // that frame, such as losing the focus to the show's window, is handed to freed memory and
+    // crashes the program. There the native window is only hidden, and SDL closes it with the
+    // display at exit; to the program it is gone all the same.
+    if (on_wayland())
+        SDL_HideWindow(window->sdl);
+    else
+        SDL_DestroyWindow(window->sdl);
     window->sdl = nullptr;
     window->alive = false;
     window->visible = false;
@@ -188,6 +198,14 @@ void report_placement(HWND window, bool send_now) {
 
 // Asks SDL for the placement, and remembers to take SDL's later report of it as an echo.
 static void request_placement(HWND window, Placement target) {
+    const Placement was = window->placement;
+    if (on_wayland()) {
+        // Leaving full screen before minimising, and taking it again when restored (see
+        // apply_display_mode).
+        window->placement = target;
+        apply_display_mode(window);
+        window->placement = was;
+    }
     const bool full_screen = SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN;
     switch (target) {
     case Placement::minimized: SDL_MinimizeWindow(window->sdl); break;

@@ -7,20 +7,10 @@
 # Usage: tests/e2e/bad_input_e2e.sh path/to/tamvisk
 set -euo pipefail
 
-exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$(realpath "$0")" "$exe"
-fi
-
-work=$(mktemp -d)
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --size 800x600
 chmod 755 "$work"  # one case runs as the user nobody
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
 fail() { echo "FAIL: $name: $*" >&2; cat "$dir/err.txt" >&2 || true; exit 1; }
-
-. "$root/tests/e2e/lib.sh"
 
 # --- Fixtures, made once from the bundled music ----------------------------------------------
 music=$root/music
@@ -104,13 +94,10 @@ cases=(
 )
 
 # --- Running one case ------------------------------------------------------------------------
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-dialog_id() { xdotool search --all --pid "$pid" --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true; }
-dialog_has_focus() { [ -n "$(dialog_id)" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(dialog_id)" ]; }
 # The show's own picture (intro or main scene, so its textures were made) fills the screen.
 shows_picture() {
     import -window root "$dir/shot.png" 2>/dev/null || return 1
-    case $(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$dir/shot.png" "$root/resources") in
+    case $(phase_shown "$dir/shot.png") in
         intro | main) return 0 ;; *) return 1 ;;
     esac
 }
@@ -136,11 +123,7 @@ run_case() {
         program=$dir/tamvisk
         chmod 777 "$dir/tmp"
     fi
-    env TMPDIR="$dir/tmp" SDL_AUDIODRIVER=dummy "${case_env[@]}" "${runner[@]}" "$program" >"$dir/err.txt" 2>&1 &
-    pid=$!
-    wait_for 60 dialog_has_focus || { timeout 10 xdotool windowactivate --sync "$(dialog_id)" 2>/dev/null || true; }
-    wait_for 30 dialog_has_focus || fail "no focused setup dialog"
-    xdotool key Return
+    start_show --output "$dir/err.txt" env TMPDIR="$dir/tmp" SDL_AUDIODRIVER=dummy "${case_env[@]}" "${runner[@]}" "$program"
     if [ "$expect" = runs ]; then
         wait_for 120 shows_picture || fail "the show's picture never appeared"
         [ -z "$pattern" ] || wait_for 60 said "$pattern" || fail "standard error does not say /$pattern/"

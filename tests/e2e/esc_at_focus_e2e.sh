@@ -7,18 +7,8 @@
 # Usage: tests/e2e/esc_at_focus_e2e.sh path/to/tamvisk
 set -euo pipefail
 
-exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$(realpath "$0")" "$exe"
-fi
-
-. "$root/tests/e2e/lib.sh"
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --size 800x600
 
 mkdir "$work/music"
 sox -n -r 8000 -c 1 -b 16 "$work/music/long_tone.wav" synth 300 sine 220 vol 0.1
@@ -30,13 +20,11 @@ show_focused() {
     show=$(xdotool search --all --pid "$pid" --onlyvisible --name '^Tamvisk$' 2>/dev/null | head -1 || true)
     [ -n "$show" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$show" ]
 }
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 tries=5
 failures=0
 for try in $(seq 1 "$tries"); do
-    SDL_AUDIODRIVER=dummy "$exe" >"$work/out.txt" 2>&1 &
-    pid=$!
+    start_show --leave-dialog env SDL_AUDIODRIVER=dummy "$exe"
     problem=""
     if ! accept_setup_dialog "$pid"; then
         problem="the setup dialog was not accepted"
@@ -67,14 +55,7 @@ for try in $(seq 1 "$tries"); do
             fi
         fi
     fi
-    if [ -n "$problem" ]; then
-        failures=$((failures + 1))
-        echo "try $try: FAIL: $problem" >&2
-        cat "$work/out.txt" >&2
-        [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null || true
-        pid=""
-    fi
+    [ -z "$problem" ] || count_failed_try "try $try" "$problem"
 done
 echo "$tries tries, $failures failed"
 [ "$failures" = 0 ]

@@ -10,9 +10,9 @@
 # Usage: tests/e2e/every_way_out_e2e.sh path/to/tamvisk
 set -euo pipefail
 
+. "$(dirname "$(realpath "$0")")/lib.sh"
 exe=$(realpath "$1")
 script=$(realpath "$0")
-root=$(cd "$(dirname "$script")/../.." && pwd)
 
 counter_library=${TAMVISK_FRAME_COUNTER_LIBRARY:-$(dirname "$exe")/libtamvisk_frame_counter.so}
 [ -f "$counter_library" ] || { echo "FAIL: no frame counter library at $counter_library" >&2; exit 1; }
@@ -28,10 +28,7 @@ fi
 shift 2
 ways=("$@")
 
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+make_work
 fail() {
     echo "FAIL: $(screen_size): $way: $*" >&2
     cat "$dir/err.txt" >&2 || true
@@ -39,18 +36,13 @@ fail() {
     exit 1
 }
 
-. "$root/tests/e2e/lib.sh"
-
 # A long track keeps the intro up for two minutes (10.3 % of it), however slowly the program
 # starts under load; a short one ends it at once.
 sox -n -r 8000 -b 8 -c 1 "$work/long.wav" synth 1200 sine 220 vol 0.3
 sox -n -r 8000 -c 1 "$work/short.wav" synth 3 sine 330 vol 0.3
 
 screen_size() { xdpyinfo | awk '/dimensions:/ && !seen { print $2; seen = 1 }'; }
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-dialog_id() { xdotool search --all --pid "$pid" --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true; }
-dialog_has_focus() { [ -n "$(dialog_id)" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(dialog_id)" ]; }
-show_id() { xdotool search --all --pid "$pid" --name '^Tamvisk$' 2>/dev/null | head -1 || true; }
+show_id() { show_window_of "$pid"; }
 frames() { local n; n=$(cat "$dir/frames.txt" 2>/dev/null || echo 0); echo $((10#${n:-0})); }
 # Waits for the program to end while frames keep coming; fails when none comes for a minute or
 # more than $1 frames pass.
@@ -67,11 +59,6 @@ wait_for_end_within_frames() {
 }
 frames_moving() { local a; a=$(frames); sleep 3; [ "$(frames)" != "$a" ] && echo drawing || echo "not drawing"; }
 show_has_focus() { [ -n "$(show_id)" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(show_id)" ]; }
-phase() {
-    import -window root "$dir/shot.png" 2>/dev/null || return 1
-    /usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$dir/shot.png" "$root/resources"
-}
-in_phase() { [ "$(phase)" = "$1" ]; }
 # The disk driver's file is open in the program: the sound device is in use.
 device_open() { ls -l "/proc/$pid/fd" 2>/dev/null | grep -q -- "$dir/sound.raw"; }
 device_free() { ! fuser -s "$dir/sound.raw" 2>/dev/null; }
@@ -103,13 +90,8 @@ run_way() {
     printf '1\n%s@Way out: %s@\n' "$track" "$way" >"$dir/music/music.cfg"
     size_before=$(screen_size)
     cd "$dir"
-    TMPDIR="$dir/tmp" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/sound.raw" \
-        LD_PRELOAD="$TAMVISK_FRAME_COUNTER_LIBRARY" TAMVISK_FRAME_COUNTER="$dir/frames.txt" \
-        "$exe" >"$dir/err.txt" 2>&1 &
-    pid=$!
-    wait_for 60 dialog_has_focus || { timeout 10 xdotool windowactivate --sync "$(dialog_id)" 2>/dev/null || true; }
-    wait_for 30 dialog_has_focus || fail "no focused setup dialog"
-    xdotool key Return
+    start_show --output "$dir/err.txt" env TMPDIR="$dir/tmp" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/sound.raw" \
+        LD_PRELOAD="$TAMVISK_FRAME_COUNTER_LIBRARY" TAMVISK_FRAME_COUNTER="$dir/frames.txt" "$exe"
     if [ "$way" = esc_intro ]; then
         wait_for 120 in_phase intro || fail "the intro never showed"
     else

@@ -19,49 +19,26 @@
 # TAMVISK_KEEP_SHOTS=folder keeps the screenshots and the capture's timeline.
 set -euo pipefail
 
-exe=$(realpath "$1")
-script=$(realpath "$0")
-root=$(cd "$(dirname "$script")/../.." && pwd)
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$script" "$exe"
-fi
-
-work=$(mktemp -d)
-pid=""
-watcher=""
-cleanup() {
-    [ -n "$watcher" ] && kill "$watcher" 2>/dev/null
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --size 800x600
 keep() {
     [ -n "${TAMVISK_KEEP_SHOTS:-}" ] || return 0
     cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/ 2>/dev/null || true
     life timeline "$work/audio.raw" >"$TAMVISK_KEEP_SHOTS/timeline.txt" 2>&1 || true
 }
-fail() {
-    echo "FAIL: $*" >&2
+on_failure() {
     keep
-    [ -f "$work/out.txt" ] && grep -v '^CRITICAL' "$work/out.txt" >&2
-    [ -f "$work/audio.raw" ] && { echo "heard:" >&2; life timeline "$work/audio.raw" >&2 || true; }
-    exit 1
+    [ -f "$work/audio.raw" ] && { echo "heard:"; life timeline "$work/audio.raw" || true; }
 }
 life() { /usr/bin/python3 "$root/tests/e2e/life_checks.py" "$@"; }
 checks() { /usr/bin/python3 "$root/tests/e2e/panel_checks.py" "$@"; }
-
-. "$root/tests/e2e/lib.sh"
 
 shot() { import -window root "$work/$1.png" 2>/dev/null; }
 running() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
 ok() { echo "ok ($SECONDS s): $*"; }
 
-wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
-wait_for 60 wm_ready || fail "no window manager on $DISPLAY"
-
-# A grey desktop, so that the show's black window cannot be mistaken for it.
-convert -size 64x64 xc:gray50 "$work/grey.png"
-display -window root "$work/grey.png" >/dev/null 2>&1 || true
+wait_for_window_manager
+grey_desktop
 
 cd "$work"
 life tracks "$work" >/dev/null
@@ -71,32 +48,13 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 # The watcher grabs the screen from before the dialog is answered until the main scene stands.
 life watch-start "$work" "$root/resources" 600 >"$work/start.txt" 2>&1 &
 watcher=$!
-"$exe" >"$work/out.txt" 2>&1 &
-pid=$!
-
-# Return typed into the focused dialog, as a user would; done once the dialog has gone.
-answered=""
-dialog_answered() {
-    running
-    local dialog
-    dialog=$(xdotool search --all --pid "$pid" --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true)
-    if [ -z "$dialog" ]; then
-        [ -n "$answered" ]
-        return
-    fi
-    timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-    if [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]; then
-        xdotool key Return
-        answered=1
-    fi
-    return 1
-}
-wait_for 120 dialog_answered || fail "the setup dialog was never answered"
+helpers+=($watcher)
+start_show
 ok "the setup dialog answered with Enter"
 
 status=0
 wait "$watcher" || status=$?
-watcher=""
+helpers=()
 [ "$status" = 0 ] || fail "the start of the show: $(cat "$work/start.txt")"
 ok "the start of the show, $(cat "$work/start.txt")"
 
@@ -217,12 +175,7 @@ rolls() {
 }
 wait_for 120 rolls || fail "Esc did not start the exit roll: $(cat "$work/roll.txt")"
 ok "Esc starts the exit roll: $(cat "$work/roll.txt")"
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_for 1200 ended || fail "the program did not end after its exit roll"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" = 0 ] || fail "exit status $status at the end of the exit roll"
+expect_end 1200 0 "the end of the exit roll"
 ok "the exit roll ends the program with exit code 0"
 keep
 exit 0

@@ -2,8 +2,8 @@
 # End to end: scripts/make-playlist.sh on a folder of tagged and untagged files with awkward names
 # (spaces, non-ASCII letters, "@", a line break) writes a music.cfg that the program's own reader
 # (playlist_dump, built next to the program) reads back as the expected tracks and titles, each
-# of which the sound layer opens: tag titles (with their artist) or file names, in Windows-1252,
-# letters without a code there transliterated. Every file that cannot be listed is left out with
+# of which the sound layer opens: tag titles (with their artist) or file names, in UTF-8 as they
+# stand, Cyrillic and Japanese included, and read back as UTF-8. Every file that cannot be listed is left out with
 # a line naming it and why; the previous music.cfg is kept as music.cfg.bak; running it again
 # changes nothing; --copy copies instead of linking; a folder without audio leaves music.cfg alone.
 # Usage: tests/e2e/make_playlist_e2e.sh path/to/tamvisk   (from the project root)
@@ -28,6 +28,7 @@ encode "tagged song.ogg" -c:a libvorbis -metadata artist="Sigur" \
     -metadata title="Café Ωmega — “Zürich” łódź"
 cp "$work/tone.wav" "$src/untagged_track 02.wav"
 encode "Ünïcödé name.flac" -metadata title="Plain Title"
+encode "кино.mp3" -c:a libmp3lame -metadata artist="坂本龍一" -metadata title="戦場のメリークリスマス"
 encode "at title.opus" -c:a libopus -metadata title="me@home"
 encode "newline title.mp3" -c:a libmp3lame -metadata title=$'two\nlines'
 cp "$work/tone.wav" "$src/bad@name.wav"
@@ -46,34 +47,35 @@ said "$src/newline title.mp3: left out: its title 'two\\nlines' contains a line 
 said "$src/broken.mp3: left out: ffprobe finds no audio in it"
 said "$src/clip.m4a: left out: the show does not play .m4a files"
 said "the previous $work/show/music/music.cfg is kept as $work/show/music/music.cfg.bak"
-said "wrote $work/show/music/music.cfg: 3 tracks, 6 file(s) left out"
+said "wrote $work/show/music/music.cfg: 4 tracks, 6 file(s) left out"
 grep -q notes.txt "$work/said.txt" && fail "a file that is not audio was mentioned"
 [ "$(cat "$work/show/music/music.cfg.bak")" = "$(printf '1\nold.ogg@Old@')" ] ||
     fail "the previous music.cfg was not kept"
 
-# The file itself, byte for byte: count, then name@title@ lines; titles in Windows-1252.
-expected=$(printf '3\ntagged song.ogg@Sigur - Caf\xe9 ?mega \x97 \x93Z\xfcrich\x94 l\xf3dz@\nuntagged_track 02.wav@untagged track 02@\n\xc3\x9cn\xc3\xafc\xc3\xb6d\xc3\xa9 name.flac@Plain Title@\n')
+# The file itself, byte for byte: count, then name@title@ lines; titles in UTF-8.
+expected=$(printf '4\ntagged song.ogg@Sigur - Café Ωmega — “Zürich” łódź@\nuntagged_track 02.wav@untagged track 02@\nÜnïcödé name.flac@Plain Title@\nкино.mp3@坂本龍一 - 戦場のメリークリスマス@\n')
 [ "$(cat "$work/show/music/music.cfg")" = "$expected" ] ||
     fail "music.cfg is not as expected:$(echo; od -c "$work/show/music/music.cfg")"
-for name in "tagged song.ogg" "untagged_track 02.wav" "Ünïcödé name.flac"; do
+for name in "tagged song.ogg" "untagged_track 02.wav" "Ünïcödé name.flac" "кино.mp3"; do
     [ "$(readlink "$work/show/music/$name")" = "$src/$name" ] || fail "music/$name is not a link to $src/$name"
 done
-[ "$(ls "$work/show/music" | wc -l)" = 5 ] || fail "music/ holds more than the three links: $(ls "$work/show/music")"
+[ "$(ls "$work/show/music" | wc -l)" = 6 ] || fail "music/ holds more than the four links: $(ls "$work/show/music")"
 
 # Read back by the program's reader; every track opens for playing.
 (cd "$work/show" && SDL_AUDIODRIVER=dummy "$dump") >"$work/read.txt" 2>"$work/dump_errors.txt" ||
     fail "playlist_dump failed: $(cat "$work/dump_errors.txt")"
-printf 'music/tagged song.ogg\tSigur - Caf\xe9 ?mega \x97 \x93Z\xfcrich\x94 l\xf3dz\topens
-music/untagged_track 02.wav\tuntagged track 02\topens
-music/\xc3\x9cn\xc3\xafc\xc3\xb6d\xc3\xa9 name.flac\tPlain Title\topens
+printf 'music/tagged song.ogg\tSigur - Café Ωmega — “Zürich” łódź\tUTF-8\topens
+music/untagged_track 02.wav\tuntagged track 02\tWindows-1252\topens
+music/Ünïcödé name.flac\tPlain Title\tWindows-1252\topens
+music/кино.mp3\t坂本龍一 - 戦場のメリークリスマス\tUTF-8\topens
 ' >"$work/expected.txt"
 cmp -s "$work/read.txt" "$work/expected.txt" ||
     fail "the program reads it back otherwise:$(echo; cat -A "$work/read.txt"; cat "$work/dump_errors.txt")"
-echo "ok: 3 tracks written and read back by the program; 6 files left out, each named"
+echo "ok: 4 tracks written in UTF-8 and read back so by the program; 6 files left out, each named"
 
 # ---- Again: nothing changes, no second backup ------------------------------------------------
 make_playlist --music-dir "$work/show/music" "$src" || fail "make-playlist failed the second time"
-said "already lists these 3 tracks; unchanged"
+said "already lists these 4 tracks; unchanged"
 [ ! -e "$work/show/music/music.cfg.bak.2" ] || fail "a second backup was made of the same file"
 [ "$(cat "$work/show/music/music.cfg")" = "$expected" ] || fail "music.cfg changed on the second run"
 

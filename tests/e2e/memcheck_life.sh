@@ -10,20 +10,10 @@
 # Usage: tests/e2e/memcheck_life.sh path/to/tamvisk
 set -euo pipefail
 
-exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
+. "$(dirname "$(realpath "$0")")/lib.sh"
 command -v valgrind >/dev/null || { echo "FAIL: no valgrind (scripts/install-deps.sh installs it)" >&2; exit 1; }
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$(realpath "$0")" "$exe"
-fi
-
-. "$root/tests/e2e/lib.sh"
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; [ -n "${TAMVISK_KEEP_REPORT:-}" ] && cp "$work"/memcheck.*.xml "$TAMVISK_KEEP_REPORT"/ 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; cat "$work/out.txt" >&2 2>/dev/null || true; exit 1; }
+begin_e2e "$1" --size 800x600
+on_clean_up() { [ -n "${TAMVISK_KEEP_REPORT:-}" ] && cp "$work"/memcheck.*.xml "$TAMVISK_KEEP_REPORT"/ 2>/dev/null; }
 
 mkdir "$work/music"
 sox -n -r 22050 -c 1 -b 16 "$work/music/tone.wav" synth 20 sine 110 vol 0.5
@@ -31,16 +21,12 @@ printf '1\ntone.wav@A test tone@\n' >"$work/music/music.cfg"
 cd "$work"
 
 # Mesa compiles its drawing code at run time; memcheck must notice code written to memory.
-SDL_AUDIODRIVER=dummy valgrind --tool=memcheck --smc-check=all-non-file --num-callers=40 \
+start_show --dialog-within 900 env SDL_AUDIODRIVER=dummy valgrind --tool=memcheck --smc-check=all-non-file --num-callers=40 \
     --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
-    --xml=yes --xml-file="$work/memcheck.%p.xml" "$exe" >"$work/out.txt" 2>&1 &
-pid=$!
+    --xml=yes --xml-file="$work/memcheck.%p.xml" "$exe"
 program=$pid
 
 running() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
-dialog_up() { running; [ -n "$(setup_dialog_of "$pid")" ]; }
-wait_for 900 dialog_up || fail "no setup dialog in 15 minutes"
-accept_setup_dialog "$pid" || fail "the setup dialog was not accepted"
 
 shows_main_scene() {
     running
@@ -58,12 +44,7 @@ wait_for 120 show_has_focus || fail "the show's window did not take the keyboard
 xdotool key Escape
 sleep 5
 xdotool key Escape
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_for 1200 ended || fail "the program did not end after Esc twice"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" = 0 ] || fail "exit status $status after Esc twice"
+expect_end 1200 0 "Esc twice"
 
 # A process that forks without exec writes a report of its own, under its own number.
 /usr/bin/python3 "$root/tests/e2e/memcheck_leaks.py" "$work/memcheck.$program.xml" "$exe"

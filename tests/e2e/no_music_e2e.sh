@@ -6,18 +6,8 @@
 # Usage: tests/e2e/no_music_e2e.sh path/to/tamvisk
 set -euo pipefail
 
-exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" bash "$(realpath "$0")" "$exe"
-fi
-
-. "$root/tests/e2e/lib.sh"
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1"
 
 # name | music.cfg's bytes (none: no music/ folder at all) | what the message says
 cases=(
@@ -38,8 +28,7 @@ for try in $(seq 1 "$tries"); do
         mkdir "$work/run/music"
         printf "$bytes" >"$work/run/music/music.cfg"
     fi
-    (cd "$work/run" && SDL_AUDIODRIVER=dummy exec "$exe") >"$work/out.txt" 2>&1 &
-    pid=$!
+    start_show --in "$work/run" --leave-dialog env SDL_AUDIODRIVER=dummy "$exe"
     said_so() { grep -qF "Tamvisk has no music to play: $wanted" "$work/out.txt"; }
     check_fatal_start "try $try ($name)" "the playlist's problem"
 done

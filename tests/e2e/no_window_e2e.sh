@@ -5,18 +5,8 @@
 # Usage: tests/e2e/no_window_e2e.sh path/to/tamvisk
 set -euo pipefail
 
-exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --no-gl bash "$(realpath "$0")" "$exe"
-fi
-
-. "$root/tests/e2e/lib.sh"
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --no-gl
 
 cd "$root"  # the bundled music is there: only the window is missing
 said_so() { grep -qF "window could not be opened, so Tamvisk cannot run" "$work/out.txt"; }
@@ -24,8 +14,7 @@ tries=40
 failures=0
 slowest=0
 for try in $(seq 1 "$tries"); do
-    SDL_AUDIODRIVER=dummy "$exe" >"$work/out.txt" 2>&1 &
-    pid=$!
+    start_show --leave-dialog env SDL_AUDIODRIVER=dummy "$exe"
     check_fatal_start "try $try" "the missing window"
 done
 printf "%d tries, %d failed; the slowest ended %.2f s after its box was answered\n" "$tries" "$failures" "$slowest"

@@ -12,31 +12,13 @@
 # Usage: tests/e2e/panel_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
 
-exe=$(realpath "$1")
-script=$(realpath "$0")
-root=$(cd "$(dirname "$script")/../.." && pwd)
-
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$script" "$exe"
-fi
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/ 2>/dev/null
-    [ -f "$work/out.txt" ] && grep -v '^CRITICAL' "$work/out.txt" >&2
-    exit 1
-}
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --size 800x600
 checks() { /usr/bin/python3 "$root/tests/e2e/panel_checks.py" "$@"; }
-
-. "$root/tests/e2e/lib.sh"
 
 shot() { import -window root "$work/$1.png" 2>/dev/null; }
 # Our own window, by process: another desktop's programs never get in the way.
-window_id() { xdotool search --all --pid "$pid" --name '^Tamvisk$' 2>/dev/null | awk 'NR == 1' || true; }
+window_id() { show_window_of "$pid"; }
 running() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
 
 # The show's window covers the screen in full-screen state.
@@ -55,29 +37,17 @@ covers_screen() {
 # The show is on screen and shows the main scene (after the flash).
 shows_main_scene() {
     running
-    local dialog
-    # Accept the setup dialog as it comes, for a full-screen start: Return typed into the
-    # focused dialog as a user would (a key sent to a window can lose its release when the
-    # dialog goes away on the press, leaving Return held down).
-    dialog=$(xdotool search --all --pid "$pid" --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true)
-    if [ -n "$dialog" ]; then
-        timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && xdotool key Return
-        return 1
-    fi
     covers_screen && shot scene || return 1
-    [ "$(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/scene.png" "$root/resources")" = main ]
+    [ "$(phase_shown "$work/scene.png")" = main ]
 }
 
-start_show() {
+run_show() {
     id=""
-    "$exe" >"$work/out.txt" 2>&1 &
-    pid=$!
+    start_show
     # The intro runs over the first 10.3 % of the first track; keys wait for its end.
     wait_for 180 shows_main_scene || {
         [ -n "$id" ] && { xwininfo -id "$id" >&2 2>/dev/null || true; }
-        fail "the main scene never came (window ${id:-none}, seen as $(/usr/bin/python3 \
-            "$root/tests/e2e/classify_frame.py" "$work/scene.png" "$root/resources" 2>&1))"
+        fail "the main scene never came (window ${id:-none}, seen as $(phase_shown "$work/scene.png" 2>&1))"
     }
 }
 
@@ -89,19 +59,8 @@ panel_steady() {
         checks steady "$work/$1-a.png" "$work/$1-b.png" 365 560 470 599 >/dev/null
 }
 
-# Ends with the program's exit status, which must be 0; waits up to $2 seconds (120).
-ended_with_0() {
-    local status=0
-    wait_for "${2:-120}" eval '! kill -0 "$pid" 2>/dev/null' || fail "$1: the program did not end"
-    wait "$pid" || status=$?
-    pid=""
-    [ "$status" = 0 ] || fail "$1: exit status $status"
-}
-
-# The window manager answers before anything is started (it makes full screen, minimise and
-# activation work as on a desktop).
-wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
-wait_for 60 wm_ready || fail "no window manager on $DISPLAY"
+# The window manager answers before anything is started.
+wait_for_window_manager
 
 cd "$root"
 read_playlist_file() { sed -n "$(($1 + 2))p" music/music.cfg | cut -d@ -f1; }
@@ -117,7 +76,7 @@ decode "$(read_playlist_file 1)" "$work/second.wav"
 
 # ---- Run 1: glow, Next, help, Esc ---------------------------------------------------------
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
-start_show
+run_show
 echo "ok: the main scene after the intro"
 
 # The scene without the pointer on the panel, once the panel has come back and stands still.
@@ -165,16 +124,15 @@ wait_for 30 dimmed || fail "Esc did not start the exit roll"
 running
 echo "ok: the next Esc starts the exit roll"
 xdotool key Escape
-ended_with_0 "Esc during the exit roll"
+expect_end 120 0 "Esc during the exit roll"
 echo "ok: Esc during the exit roll ends the program at once with exit code 0"
 
 # ---- Run 2: minimise and restore ----------------------------------------------------------
 export SDL_AUDIODRIVER=dummy
 unset SDL_DISKAUDIOFILE
 # A grey desktop, so that the desktop coming back can be told from the show's window.
-convert -size 64x64 xc:gray50 "$work/grey.png"
-display -window root "$work/grey.png" >/dev/null 2>&1 || true
-start_show
+grey_desktop
+run_show
 
 map_state() { xwininfo -id "$id" | awk '/Map State:/ { print $3 }'; }
 wm_state() { xprop -id "$id" WM_STATE | awk '/window state:/ { print $3 }'; }
@@ -212,7 +170,7 @@ echo "ok: the show is back full screen after $restores restores from the window 
 
 xdotool key Escape
 # The roll is 675 frames: on a busy machine's few frames a second, minutes.
-ended_with_0 "the end of the exit roll" 1200
+expect_end 1200 0 "the end of the exit roll"
 echo "ok: Esc starts the exit roll, whose end ends the program with exit code 0"
 [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/
 exit 0

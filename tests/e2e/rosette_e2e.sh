@@ -11,28 +11,12 @@
 # Usage: tests/e2e/rosette_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
 
-exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$(realpath "$0")" "$exe"
-fi
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp -r "$work"/shots-* "$TAMVISK_KEEP_SHOTS"/ 2>/dev/null
-    [ -f "$work/out.txt" ] && grep -v '^CRITICAL' "$work/out.txt" >&2
-    exit 1
-}
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --size 800x600
+on_failure() { [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp -r "$work"/shots-* "$TAMVISK_KEEP_SHOTS"/ 2>/dev/null; }
 checks() { /usr/bin/python3 "$root/tests/e2e/rosette_checks.py" "$@"; }
 
-. "$root/tests/e2e/lib.sh"
-
-wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
-wait_for 60 wm_ready || fail "no window manager on $DISPLAY"
+wait_for_window_manager
 
 checks reference "$root/resources" "$work/reference.png" >/dev/null
 xdotool mousemove 60 400  # the pointer away from the panel and the sky
@@ -48,34 +32,20 @@ shot() { import -window root "$1" 2>/dev/null; }
 # The show is up with its main scene, its opening flash over.
 main_scene_settled() {
     kill -0 "$pid" 2>/dev/null || fail "the program ended early"
-    local dialog
-    # Accept the setup dialog as it comes, for a full-screen start: Return typed into the
-    # focused dialog as a user would.
-    dialog=$(xdotool search --all --pid "$pid" --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true)
-    if [ -n "$dialog" ]; then
-        timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && xdotool key Return
-        return 1
-    fi
     shot "$work/scene.png" || return 1
-    [ "$(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/scene.png" "$root/resources")" = main ] &&
-        checks settled "$work/reference.png" "$work/scene.png" >/dev/null
+    [ "$(phase_shown "$work/scene.png")" = main ] && checks settled "$work/reference.png" "$work/scene.png" >/dev/null
 }
 
-# start_show FOLDER: runs the program in FOLDER until its main scene has settled.
-start_show() {
-    (cd "$1" && exec "$exe") >"$work/out.txt" 2>&1 &
-    pid=$!
+# run_show FOLDER: runs the program in FOLDER until its main scene has settled.
+run_show() {
+    start_show --in "$1"
     # The intro runs over the first 10.3 % of the first track.
     wait_for 240 main_scene_settled || fail "the main scene never came in $1"
 }
 
 stop_show() {
     kill -TERM "$pid"
-    local status=0
-    wait "$pid" || status=$?
-    pid=""
-    [ "$status" = 0 ] || fail "exit status $status after SIGTERM"
+    expect_end 60 0 "SIGTERM"
 }
 
 # watch NAME SECONDS COUNT [CAPTURE]: screen grabs of the main scene, listed in NAME.txt.
@@ -88,7 +58,7 @@ watch() {
 make_playlist silent silence.wav Silence
 sox -n -r 44100 -c 1 -b 16 "$work/silent/music/silence.wav" trim 0 150
 export SDL_AUDIODRIVER=dummy
-start_show "$work/silent"
+run_show "$work/silent"
 watch silent 10 50
 checks silence "$work/silent.txt" >"$work/result.txt" ||
     fail "silence lit the rosette's region: $(cat "$work/result.txt")"
@@ -96,7 +66,7 @@ echo "ok: silence leaves the rosette's region dark: $(cat "$work/result.txt")"
 stop_show
 
 # ---- Run 2: the bundled music -------------------------------------------------------------
-start_show "$root"
+run_show "$root"
 watch music 10 50
 checks music "$work/music.txt" >"$work/result.txt" ||
     fail "the bundled music did not light the rosette: $(cat "$work/result.txt")"
@@ -109,7 +79,7 @@ make_playlist drum drum.wav 'Bass Drum'
 sox -n -r 44100 -c 1 -b 16 "$work/drum/music/drum.wav" synth 1.0 sine 70:45 \
     fade q 0.002 1.0 0.2 vol 0.9 pad 0 1.0 repeat 74
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
-start_show "$work/drum"
+run_show "$work/drum"
 # Grabs until enough of them fell on the kicks and between them.
 enough_beats() {
     watch drum 5 20 "$work/audio.raw"

@@ -14,38 +14,29 @@
 # TAMVISK_KEEP_SHOTS=folder keeps the screenshots.
 set -euo pipefail
 
+. "$(dirname "$(realpath "$0")")/lib.sh"
 exe=$(realpath "$1")
 script=$(realpath "$0")
-root=$(cd "$(dirname "$script")/../.." && pwd)
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+make_work
 cd "$root"
 
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+on_failure() {
+    if [ -n "$pid" ] && ended; then
         local status=0
         wait "$pid" || status=$?
         pid=""
-        echo "(the program had ended with status $status)" >&2
+        echo "(the program had ended with status $status)"
     fi
-    [ -f "$work/out.txt" ] && cat "$work/out.txt" >&2
-    exit 1
 }
 # What the window system knows of window $1, if there is one (xwininfo without an id would
 # wait for a click).
 describe_window() { [ -n "$1" ] && xwininfo -id "$1" >&2 || true; }
-
-. "$root/tests/e2e/lib.sh"
 
 screen_size() { xdpyinfo | awk '/dimensions:/ && !seen { print $2; seen = 1 }'; }
 dialog_id() { xdotool search --name '^Tamvisk Setup$' 2>/dev/null | awk 'NR == 1' || true; }
 show_id() { xdotool search --name '^Tamvisk$' 2>/dev/null | awk 'NR == 1' || true; }
 viewable() { [ -n "$1" ] && xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 dialog_viewable() { viewable "$(dialog_id)"; }
-process_ended() { ! kill -0 "$1" 2>/dev/null; }
 # geometry ID -> "x y width height" of the client area on screen
 geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
@@ -61,8 +52,7 @@ run=0
 start_program() {
     run=$((run + 1))
     audio="$work/audio-$run.raw"
-    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio" "$exe" >"$work/out.txt" 2>&1 &
-    pid=$!
+    start_show --leave-dialog env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio" "$exe"
     wait_for 60 dialog_viewable || fail "run $run: no \"Tamvisk Setup\" dialog appeared"
     dialog=$(dialog_id)
     timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
@@ -70,13 +60,7 @@ start_program() {
 }
 dialog_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]; }
 
-end_program() {
-    wait_for 60 process_ended "$pid" || fail "$1: the program did not end"
-    local status=0
-    wait "$pid" || status=$?
-    pid=""
-    [ "$status" = 0 ] || fail "$1: exit status $status"
-}
+end_program() { expect_end 60 0 "$1"; }
 
 covers_screen() {
     local id screen; id=$(show_id)

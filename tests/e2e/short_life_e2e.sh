@@ -8,22 +8,8 @@
 # Usage: tests/e2e/short_life_e2e.sh path/to/tamvisk   (TAMVISK_KEEP_SHOTS=folder keeps the shots)
 set -euo pipefail
 
-exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$(realpath "$0")" "$exe"
-fi
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/ 2>/dev/null
-    [ -f "$work/out.txt" ] && cat "$work/out.txt" >&2
-    exit 1
-}
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --size 800x600
 sanitizer_said_something() {
     grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: (Address|UndefinedBehavior)Sanitizer' "$work/out.txt"
 }
@@ -34,32 +20,21 @@ running() {
 checks() { /usr/bin/python3 "$root/tests/e2e/panel_checks.py" "$@"; }
 shot() { import -window root "$work/$1.png" 2>/dev/null; }
 
-. "$root/tests/e2e/lib.sh"
-
 mkdir "$work/music"
 sox -n -r 22050 -c 1 -b 16 "$work/music/tone.wav" synth 30 sine 110 vol 0.5
 printf '1\ntone.wav@A test tone@\n' >"$work/music/music.cfg"
 
 cd "$work"
-SDL_AUDIODRIVER=dummy "$exe" >"$work/out.txt" 2>&1 &
-pid=$!
+start_show env SDL_AUDIODRIVER=dummy "$exe"
 
-# Accepts the setup dialog as it comes (Return typed into the focused dialog, as a user would),
-# then waits for the show's main scene.
+# The show's own window, mapped (a screenshot of the dialog alone is not the show), shows the main
+# scene once the intro has played.
 shows_main_scene() {
     running
-    local dialog
-    dialog=$(xdotool search --all --pid "$pid" --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true)
-    if [ -n "$dialog" ]; then
-        timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && xdotool key Return
-        return 1
-    fi
-    # The show's own window, mapped (a screenshot of the dialog alone is not the show).
-    show_id=$(xdotool search --all --pid "$pid" --name '^Tamvisk$' 2>/dev/null | head -1 || true)
+    show_id=$(show_window_of "$pid")
     [ -n "$show_id" ] && xwininfo -id "$show_id" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
     shot scene || return 1
-    [ "$(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/scene.png" "$root/resources")" = main ]
+    [ "$(phase_shown "$work/scene.png")" = main ]
 }
 wait_for 240 shows_main_scene || fail "the main scene never came"
 echo "ok: the setup dialog accepted, the intro played past, the main scene shown"
@@ -94,9 +69,8 @@ wait_for 60 help_gone || fail "Esc did not hide help"
 echo "ok: Esc hides help"
 
 xdotool key Escape
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-wait_for 300 ended || fail "the exit roll did not end the program"
 status=0
+wait_for 300 ended || fail "the exit roll did not end the program"
 wait "$pid" || status=$?
 pid=""
 sanitizer_said_something && fail "a sanitizer report"

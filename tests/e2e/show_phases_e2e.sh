@@ -6,40 +6,20 @@
 # Usage: tests/e2e/show_phases_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
 
-exe=$(realpath "$1")
-root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
-
-if [ -z "${TAMVISK_ON_DESKTOP:-}" ]; then
-    TAMVISK_ON_DESKTOP=1 exec "$root/scripts/with-desktop.sh" --size 800x600 bash "$(realpath "$0")" "$exe"
-fi
-
-work=$(mktemp -d)
-pid=""
-cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; echo "phases seen: ${phases:-}" >&2; exit 1; }
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --size 800x600
+on_failure() { echo "phases seen: ${phases:-}"; }
 
 cd "$root"
-SDL_AUDIODRIVER=dummy "$exe" >"$work/out.txt" 2>&1 &
-pid=$!
-
 phases=""
+start_show env SDL_AUDIODRIVER=dummy "$exe"
+
 last=""
 deadline=$((SECONDS + 240))
 while [ "$SECONDS" -lt "$deadline" ]; do
-    kill -0 "$pid" 2>/dev/null || { cat "$work/out.txt" >&2; fail "the program ended"; }
-    # Accept the setup dialog as it comes, for a full-screen start.
-    # (typed into the focused dialog as a user would: `xdotool key --window` can lose the key
-    # release when the dialog goes away on the press, leaving Return held down).
-    dialog=$(xdotool search --name '^Tamvisk Setup$' 2>/dev/null | head -1 || true)
-    if [ -n "$dialog" ]; then
-        timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && xdotool key Return
-        sleep 0.2
-        continue
-    fi
+    kill -0 "$pid" 2>/dev/null || fail "the program ended"
     import -window root "$work/shot.png" 2>/dev/null || continue
-    phase=$(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/shot.png" "$root/resources")
+    phase=$(phase_shown "$work/shot.png")
     if [ "$phase" != "$last" ]; then
         phases="$phases $phase"
         last=$phase
@@ -59,8 +39,5 @@ case "${phases#*white}" in *intro*) fail "the intro came back after the flash" ;
 [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work"/*.png "$TAMVISK_KEEP_SHOTS"/
 
 kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" = 0 ] || fail "exit status $status"
+expect_end 60 0 "SIGTERM"
 echo "ok: phases seen:$phases"

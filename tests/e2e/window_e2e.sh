@@ -9,22 +9,10 @@
 # Usage: tests/e2e/window_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
 
+. "$(dirname "$(realpath "$0")")/lib.sh"
 exe=$(realpath "$1")
 script=$(realpath "$0")
-root=$(cd "$(dirname "$script")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-show_pid=""
-# A failed check must not leave the show running: it would hold the output pipes open.
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/out.txt" ] && grep -v "^ALSA" "$work/out.txt" >&2
-    [ -n "$show_pid" ] && kill -9 "$show_pid" 2>/dev/null
-    exit 1
-}
-
-. "$root/tests/e2e/lib.sh"
+make_work  # a failed check must not leave the show running: it would hold the output pipes open
 
 screen_size() { xdpyinfo | awk '/dimensions:/ && !seen { print $2; seen = 1 }'; }
 
@@ -56,34 +44,12 @@ screen_shows_picture() {
     esac
 }
 
-process_ended() { ! kill -0 "$1" 2>/dev/null; }
-
-dialog_id() { xdotool search --name '^Tamvisk Setup$' 2>/dev/null | awk 'NR == 1' || true; }
-dialog_viewable() { local id; id=$(dialog_id); [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; }
-dialog_gone() { [ -z "$(dialog_id)" ]; }
-
-dialog_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(dialog_id)" ]; }
-
-# The setup dialog comes first; Enter in it starts the show full screen. The key is typed as a
-# user would (XTEST) into the focused dialog: `xdotool key --window` can lose the key release
-# when the window goes away on the press, which leaves Return held down for every later window.
-accept_setup_dialog() {
-    wait_for 60 dialog_viewable || fail "no setup dialog appeared"
-    timeout 10 xdotool windowactivate --sync "$(dialog_id)" 2>/dev/null || true
-    wait_for 60 dialog_has_focus || fail "the setup dialog did not take the keyboard focus"
-    xdotool key Return
-    wait_for 60 dialog_gone || fail "the setup dialog did not take Enter"
-}
-
 # Starts the show, checks that it covers the screen and presents, then ends it with $1:
 # "close" (the window manager's close request) or a signal name.
 run_show() {
-    local ending=$1 size_before pid status id
+    local ending=$1 size_before status id
     size_before=$(screen_size)
-    "$exe" >"$work/out.txt" 2>&1 &
-    pid=$!
-    show_pid=$pid
-    accept_setup_dialog
+    start_show
     wait_for 60 covers_screen || {
         id=$(window_id); [ -z "$id" ] || xwininfo -id "$id" >&2 || true
         fail "$ending: no full-screen Tamvisk window on $size_before"
@@ -94,18 +60,14 @@ run_show() {
         close) wmctrl -c Tamvisk ;;
         *) kill -s "$ending" "$pid" ;;
     esac
-    wait_for 60 process_ended "$pid" || { kill -9 "$pid"; fail "$ending: the show did not end"; }
-    status=0
-    wait "$pid" || status=$?
-    [ "$status" = 0 ] || { cat "$work/out.txt" >&2; fail "$ending: exit status $status"; }
+    expect_end 60 0 "$ending"
     [ "$(screen_size)" = "$size_before" ] || fail "$ending: screen left at $(screen_size)"
     echo "ok: $size_before, ended by $ending with status 0"
 }
 
 on_desktop() {
     # A grey desktop, so that a presented black frame can be told from a window never drawn.
-    convert -size 64x64 xc:gray50 "$work/grey.png"
-    display -window root "$work/grey.png" >/dev/null 2>&1 || true
+    grey_desktop
     [ "$(mean_of_screen)" != 0 ] || fail "could not paint the desktop grey"
     local ending
     for ending in "$@"; do run_show "$ending"; done

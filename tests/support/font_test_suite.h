@@ -12,3 +12,13 @@ protected:
     static void TearDownTestSuite();
     static GlTestContext* context;  // null between suites; check ok() before drawing
 };
+
+// The faces the show's lettering comes from on Debian: the matched face, and the fallback the
+// install script brings for Chinese, Japanese and Korean.
+constexpr const char* matched_family = "DejaVu Sans";
+constexpr const char* fallback_family = "WenQuanYi Micro Hei";
+
+// The advance in ems of `code_point` in the installed regular face of `family`, read with
+// FreeType unscaled: 0 when the face lacks the character, negative when no face of that family
+// is installed. Code point 0 asks for the face's missing-glyph box.
+double font_advance(const char* family, char32_t code_point);

@@ -4,12 +4,14 @@
 
 #include <GL/gl.h>
 
+#include "gfx/display_window.h"
+
 #include <cstdint>
 #include <vector>
 
 class GlTestContext {
 public:
-    explicit GlTestContext(int width = 800, int height = 600);
+    explicit GlTestContext(int width = picture_width, int height = picture_height);
     ~GlTestContext();
     GlTestContext(const GlTestContext&) = delete;
     GlTestContext& operator=(const GlTestContext&) = delete;

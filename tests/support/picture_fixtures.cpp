@@ -100,18 +100,21 @@ std::vector<std::string> TempFolder::entries() const {
     return names;
 }
 
-ScopedTmpdir::ScopedTmpdir(const std::string& value) {
-    const char* old = std::getenv("TMPDIR");
+ScopedVariable::ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
     had_value_ = old != nullptr;
     if (old) old_value_ = old;
-    setenv("TMPDIR", value.c_str(), 1);
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
 }
 
-ScopedTmpdir::~ScopedTmpdir() {
+ScopedVariable::~ScopedVariable() {
     if (had_value_)
-        setenv("TMPDIR", old_value_.c_str(), 1);
+        setenv(name_.c_str(), old_value_.c_str(), 1);
     else
-        unsetenv("TMPDIR");
+        unsetenv(name_.c_str());
 }
 
 void set_show_view() {
@@ -120,5 +123,5 @@ void set_show_view() {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glColor3f(1, 1, 1);
-    GlWindow::set_perspective(800.0f, 600.0f, 61.8f);
+    GlWindow::set_perspective(picture_width, picture_height, field_of_view);
 }

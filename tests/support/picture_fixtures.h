@@ -42,15 +42,25 @@ private:
     std::string path_;
 };
 
-// Sets TMPDIR for the lifetime of the object and puts the old value back afterwards.
-class ScopedTmpdir {
+// Sets one environment variable (or, given null, removes it) for the lifetime of the object and
+// puts the old value back afterwards.
+class ScopedVariable {
 public:
-    explicit ScopedTmpdir(const std::string& value);
-    ~ScopedTmpdir();
+    ScopedVariable(const char* name, const char* value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    std::string name_;
     bool had_value_;
     std::string old_value_;
+};
+
+// Sets TMPDIR for the lifetime of the object and puts the old value back afterwards.
+class ScopedTmpdir : public ScopedVariable {
+public:
+    explicit ScopedTmpdir(const std::string& value) : ScopedVariable("TMPDIR", value.c_str()) {}
 };
 
 // The show's full-window projection and default GL state, modelview at identity.

@@ -236,11 +236,12 @@ def banner():
     return img.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
 
 
-def icon():
-    """32 x 32 emblem: a low sun over green hills and a winding river, on a sunset sky."""
+def icon_picture(size):
+    """The emblem in full colour at size x size pixels: a low sun over green hills and a winding
+    river, on a sunset sky. Drawn on a 32-unit square, eight samples a pixel each way."""
     s = 8
-    x, y = grid(32 * s, 32 * s)
-    x, y = x / s, y / s
+    x, y = grid(size * s, size * s)
+    x, y = x * 32 / (size * s), y * 32 / (size * s)
     pic = mix(rgb(0.14, 0.26, 0.60), rgb(1.0, 0.78, 0.45), smoothstep(2, 19, y))
     sun = smoothstep(5.2, 4.4, np.hypot(x - 20, y - 15))
     pic = mix(pic, rgb(1.0, 0.96, 0.80), sun)
@@ -255,8 +256,12 @@ def icon():
     frame = np.maximum(np.maximum(smoothstep(1.4, 0.6, x), smoothstep(30.6, 31.4, x)),
                        np.maximum(smoothstep(1.4, 0.6, y), smoothstep(30.6, 31.4, y)))
     pic = mix(pic, rgb(0.08, 0.12, 0.26), frame)
-    img = Image.fromarray(to_u8(pic), "RGB").resize((32, 32), Image.BOX)
-    return img.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+    return Image.fromarray(to_u8(pic), "RGB").resize((size, size), Image.BOX)
+
+
+def icon():
+    """32 x 32 emblem in 256 colours, the window's icon."""
+    return icon_picture(32).quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
 
 
 def cursor():

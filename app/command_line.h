@@ -1,0 +1,25 @@
+// The program's command line: tamvisk [--windowed | --fullscreen] [PATH ...], --help, --version.
+// Depends on the C++ library only; WinMain hands it __argc and __argv.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class ScreenChoice {
+    ask,         // the setup dialog asks
+    windowed,    // --windowed: an 800 x 600 window, no dialog
+    fullscreen,  // --fullscreen: full screen, no dialog
+};
+
+struct CommandLine {
+    ScreenChoice screen = ScreenChoice::ask;
+    std::vector<std::string> paths;  // files, folders and playlists to play, in the order given
+    bool help = false;               // --help (or -h): the usage on standard output
+    bool version = false;            // --version: the version on standard output
+    std::string error;               // why the line cannot be used ("" when it can)
+};
+
+CommandLine parse_command_line(int argc, const char* const* argv);
+
+// The usage text, ending in a newline.
+extern const char* const usage_text;

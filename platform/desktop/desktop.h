@@ -1,0 +1,60 @@
+// The program at the desktop's edges where Win32 has no call of its own: the names the desktop
+// shows for it, and what the desktop's media controls (panel widgets, media keys elsewhere,
+// playerctl, phone remotes) are told about the music.
+//
+// Implemented in platform/desktop/media_server.cpp, over sd-bus (libsystemd): an MPRIS 2 server
+// on the session bus, bus name "org.mpris.MediaPlayer2.<desktop entry>" (a second instance takes
+// "....instance<pid>"), object /org/mpris/MediaPlayer2, served from PeekMessageA's pump without
+// ever blocking. Commands from the desktop come back the Win32 way:
+// - Play, Pause, PlayPause, Stop, Next, Previous: WM_APPCOMMAND posted to the window with
+//   APPCOMMAND_MEDIA_PLAY, _PAUSE, _PLAY_PAUSE, _STOP, _NEXTTRACK, _PREVIOUSTRACK
+//   (device FAPPCOMMAND_OEM; wParam the window);
+// - Quit: WM_APPCOMMAND with APPCOMMAND_CLOSE;
+// - OpenUri: a file:// URI naming a regular file is sent (SendMessageA) as WM_COPYDATA with
+//   dwData OPEN_FILE_COPYDATA and the path, NUL included; the window procedure returns TRUE when
+//   it plays it. Any other URI is refused with one line;
+// - Raise: the window is restored the way the task bar restores it (ShowWindow SW_RESTORE, once
+//   more if the window procedure minimised it again) and given the focus;
+// - Volume written by the desktop sets the output volume directly (BASS_SetVolume), as a mixer
+//   sets an application's volume on Windows; the program reads it back with BASS_GetVolume.
+// Approximations: CanSeek is false, so Seek and SetPosition do nothing, as MPRIS allows; there
+// is no track list; Position is what the program last published (once per frame).
+// Without a session bus, with the name refused, or with the bus gone mid-run: one line
+// "tamvisk: desktop: ..." and the show goes on without it.
+#pragma once
+
+#include "platform/win32/win32.h"
+
+// What the desktop names the program by. Call once, before the sound output opens and before
+// the first publish_now_playing.
+struct ApplicationNames {
+    const char* display_name;   // the application's name in the mixer, media controls, inhibitors
+    const char* desktop_entry;  // the desktop entry's name ("x" for x.desktop); also the bus name's end
+    const char* activity;       // why the display is kept on, while SetThreadExecutionState holds it
+    const char* media_role;     // the kind of sound the output plays ("music")
+};
+void name_application(const ApplicationNames& names);
+
+#define NOW_PLAYING_STOPPED 0
+#define NOW_PLAYING_PAUSED 1
+#define NOW_PLAYING_PLAYING 2
+
+// What the desktop's media controls show. Strings are UTF-8 and copied.
+struct NowPlaying {
+    HWND window;                    // where the desktop's commands go
+    int status;                     // NOW_PLAYING_STOPPED, _PAUSED or _PLAYING
+    int track;                      // the playlist entry, which names the track
+    const char* title;              // the track's title
+    const char* path;               // the track's file
+    long long length_microseconds;  // the track's length; -1 when the file does not say
+    long long position_microseconds;  // where the listener is in the track
+    double volume;                  // the output's volume, 0 to 1
+};
+// Tells the desktop; cheap when nothing changed. The first call connects to the session bus.
+// Status, track, title, file, length and volume changes are announced (PropertiesChanged).
+void publish_now_playing(const NowPlaying& now);
+// Leaves the session bus (the bus name goes with it) without waiting on the bus.
+void close_media_server();
+
+// WM_COPYDATA's dwData when the bytes are the path of a file to play.
+#define OPEN_FILE_COPYDATA 0x4F50454Eu

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# End to end: the program installed as a desktop program. `cmake --install` into a temporary
+# prefix puts the program, its bundled music, the .desktop file, the AppStream metainfo, the
+# icons and the man page in their places; desktop-file-validate and appstreamcli (without the
+# network) pass them. Started from / with no PATH, the installed program plays its bundled music
+# (heard through the disk driver). `cpack -G DEB` makes a package holding the same files under
+# /usr whose Depends name the shared libraries the program links.
+# Usage: tests/e2e/install_e2e.sh path/to/tamvisk   (the build folder is the program's own)
+set -euo pipefail
+
+. "$(dirname "$(realpath "$0")")/lib.sh"
+begin_e2e "$1" --session-bus --size 1024x768
+build=$(dirname "$exe")
+
+# ---- Installed files, validated --------------------------------------------------------------
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.txt" || fail "cmake --install: $(cat "$work/install.txt")"
+installed=(bin/tamvisk share/applications/tamvisk.desktop share/metainfo/org.tamvisk.tamvisk.metainfo.xml
+           share/man/man1/tamvisk.1 share/tamvisk/music/music.cfg)
+for size in 16 24 32 48 64 128 256; do installed+=("share/icons/hicolor/${size}x${size}/apps/tamvisk.png"); done
+for file in "${installed[@]}"; do [ -s "$prefix/$file" ] || fail "not installed: $file"; done
+for size in 16 24 32 48 64 128 256; do
+    [ "$(identify -format '%m %wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/tamvisk.png")" = "PNG ${size}x${size}" ] ||
+        fail "the ${size}x${size} icon is not a PNG of that size"
+done
+# Every track music.cfg names is there.
+tail -n +2 "$prefix/share/tamvisk/music/music.cfg" | tr -d '\n' | tr '@' '\n' | sed -n '1~2p' | while read -r name; do
+    [ -s "$prefix/share/tamvisk/music/$name" ] || fail "music.cfg names $name, which is not installed"
+done
+grep -qx 'Exec=tamvisk %F' "$prefix/share/applications/tamvisk.desktop" || fail "Exec is not 'tamvisk %F'"
+desktop-file-validate "$prefix/share/applications/tamvisk.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.tamvisk.tamvisk.metainfo.xml" >"$work/appstream.txt" 2>&1 ||
+    fail "appstreamcli validate: $(cat "$work/appstream.txt")"
+man_warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/tamvisk.1" 2>&1 >/dev/null || true)
+[ -z "$man_warnings" ] || fail "the man page: $man_warnings"
+echo "ok: installed program, music, .desktop, metainfo, icons and man page; both validators pass"
+
+# ---- The installed program, started from / with no PATH, plays its bundled music -------------
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
+start_show --in / --leave-dialog "$prefix/bin/tamvisk" --windowed
+running() { kill -0 "$pid" 2>/dev/null || fail "the installed program ended early"; }
+# Two seconds of sound, past the first second's fade-in.
+loud_enough() {
+    running
+    [ "$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)" -gt $((352800 * 3)) ] || return 1
+    /usr/bin/python3 -c '
+import sys, numpy
+s = numpy.fromfile(sys.argv[1], dtype=numpy.float32)[352800 // 4:]
+sys.exit(0 if numpy.sqrt(numpy.mean(s * s)) > 0.01 else 1)' "$work/audio.raw"
+}
+wait_for 180 loud_enough || fail "no music heard from the installed program"
+grep -qE 'cannot|no music' "$work/out.txt" && fail "the installed program complained"
+show_id=$(show_window_of "$pid")
+[ -n "$show_id" ] || fail "no window"
+wmctrl -i -c "$show_id"
+wait_for 60 ended || fail "the installed program did not end when its window was closed"
+pid=""
+echo "ok: the installed program, started from / with no PATH, plays its bundled music"
+
+# ---- The Debian package ----------------------------------------------------------------------
+command -v cpack >/dev/null || fail "no cpack"
+(cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.txt" 2>&1 || fail "cpack: $(tail -5 "$work/cpack.txt")"
+deb=$(ls "$work"/package/tamvisk_*.deb)
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for file in "${installed[@]}" share/tamvisk/music/petal_drift.ogg; do
+    grep -qx "./usr/$file" <<<"$contents" || fail "the package lacks /usr/$file"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+# The package names alone, one a line (versions and alternatives' "|" dropped).
+names=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/^ +//; s/ +$//')
+for library in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsndfile1 libfftw3-single3 libtag1v5 libfreetype6 \
+               libfontconfig1 libjpeg62-turbo libglu1-mesa libgl1 libc6 libstdc++6 fonts-dejavu-core; do
+    grep -qxF "$library" <<<"$names" || fail "Depends lacks $library: $depends"
+done
+echo "ok: $(basename "$deb"): the installed files under /usr; Depends: $depends"

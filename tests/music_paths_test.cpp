@@ -1,0 +1,257 @@
+// The music a user names: the command line, playlist files read from their text, natural order,
+// and files, folders and playlists on disk turned into tracks with titles.
+#include <gtest/gtest.h>
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app/command_line.h"
+#include "audio/music_paths.h"
+#include "audio/playlist.h"
+#include "audio/playlist_formats.h"
+#include "tests/support/audio_fixtures.h"
+
+// Found by argument lookup, so beside the global record they compare.
+bool operator==(const PlaylistEntry& a, const PlaylistEntry& b) { return a.path == b.path && a.title == b.title; }
+void PrintTo(const PlaylistEntry& e, std::ostream* out) { *out << "{" << e.path << " | " << e.title << "}"; }
+
+namespace {
+
+struct LineCase {
+    std::vector<const char*> arguments;  // after the program's name
+    ScreenChoice screen;
+    std::vector<std::string> paths;
+    bool help;
+    bool version;
+    const char* error;  // part of the error; "" for none
+};
+
+const LineCase line_cases[] = {
+    {{}, ScreenChoice::ask, {}, false, false, ""},
+    {{"a.ogg", "album"}, ScreenChoice::ask, {"a.ogg", "album"}, false, false, ""},
+    {{"--windowed", "a.ogg"}, ScreenChoice::windowed, {"a.ogg"}, false, false, ""},
+    {{"a.ogg", "--fullscreen", "b.mp3"}, ScreenChoice::fullscreen, {"a.ogg", "b.mp3"}, false, false, ""},
+    {{"--windowed", "--windowed"}, ScreenChoice::windowed, {}, false, false, ""},
+    {{"--windowed", "--fullscreen"}, ScreenChoice::fullscreen, {}, false, false, "cannot both be given"},
+    {{"--help"}, ScreenChoice::ask, {}, true, false, ""},
+    {{"-h", "x"}, ScreenChoice::ask, {"x"}, true, false, ""},
+    {{"--version"}, ScreenChoice::ask, {}, false, true, ""},
+    {{"--volume=3", "a.ogg"}, ScreenChoice::ask, {"a.ogg"}, false, false, "unknown option \"--volume=3\""},
+    {{"-w"}, ScreenChoice::ask, {}, false, false, "unknown option \"-w\""},
+    {{"-"}, ScreenChoice::ask, {"-"}, false, false, ""},
+    {{"--", "--windowed", "-x.ogg"}, ScreenChoice::ask, {"--windowed", "-x.ogg"}, false, false, ""},
+    {{"with space.ogg", ""}, ScreenChoice::ask, {"with space.ogg", ""}, false, false, ""},
+};
+
+TEST(CommandLine, ReadsTheUsage) {
+    for (const LineCase& c : line_cases) {
+        std::vector<const char*> argv = {"tamvisk"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const CommandLine line = parse_command_line(int(argv.size()), argv.data());
+        std::string label;
+        for (const char* a : c.arguments) label += std::string(" [") + a + "]";
+        EXPECT_EQ(line.screen, c.screen) << label;
+        EXPECT_EQ(line.paths, c.paths) << label;
+        EXPECT_EQ(line.help, c.help) << label;
+        EXPECT_EQ(line.version, c.version) << label;
+        if (*c.error) {
+            EXPECT_NE(line.error.find(c.error), std::string::npos) << label << ": " << line.error;
+        } else {
+            EXPECT_EQ(line.error, "") << label;
+        }
+    }
+}
+
+struct FormatCase {
+    const char* name;
+    bool pls;
+    std::string text;
+    std::vector<PlaylistEntry> entries;
+    std::vector<std::string> problems;
+};
+
+
+const FormatCase format_cases[] = {
+    {"m3u: plain, relative and absolute", false, "a.ogg\nsub/b.mp3\n/abs/c.flac\n../d.wav\n",
+     {{"/pl/a.ogg", ""}, {"/pl/sub/b.mp3", ""}, {"/abs/c.flac", ""}, {"/pl/../d.wav", ""}}, {}},
+    {"m3u: EXTINF titles for the entry that follows only", false,
+     "#EXTM3U\n#EXTINF:123,Artist - Song, with comma\na.ogg\nb.ogg\n#EXTINF:-1 tvg-id=\"x\",Live\nc.ogg\n",
+     {{"/pl/a.ogg", "Artist - Song, with comma"}, {"/pl/b.ogg", ""}, {"/pl/c.ogg", "Live"}}, {}},
+    {"m3u: CR LF, blank lines, comments, BOM, blanks around", false,
+     "\xEF\xBB\xBF#EXTM3U\r\n\r\n# a comment\r\n  a.ogg  \r\n#EXTINF:5,Ünïcode ☃\r\nb.ogg",
+     {{"/pl/a.ogg", ""}, {"/pl/b.ogg", "Ünïcode ☃"}}, {}},
+    {"m3u: file URLs decoded, other URLs refused", false,
+     "file:///music/A%20B%25.ogg\nfile://localhost/x.mp3\nhttp://radio/stream\nsmb://host/a.ogg\nfile://host/a.ogg\n",
+     {{"/music/A B%.ogg", ""}, {"/x.mp3", ""}},
+     {"line 3: \"http://radio/stream\" is not a local file; left out",
+      "line 4: \"smb://host/a.ogg\" is not a local file; left out",
+      "line 5: \"file://host/a.ogg\" is not a local file; left out"}},
+    {"m3u: an encoded zero byte refused", false, "file:///a%00b.ogg\n", {}, {"line 1: a name with a zero byte in it; left out"}},
+    {"m3u: EXTINF without a comma", false, "#EXTINF:12 Song\na.ogg\n", {{"/pl/a.ogg", ""}},
+     {"line 1: #EXTINF without a comma before its title; its title is not used"}},
+    {"m3u: empty", false, "", {}, {}},
+    {"pls: entries by number, titles beside them", true,
+     "[playlist]\nFile2=b.mp3\nTitle2=Second\nFile1=/abs/a.ogg\nTitle1=First\nLength1=-1\nNumberOfEntries=2\nVersion=2\n",
+     {{"/abs/a.ogg", "First"}, {"/pl/b.mp3", "Second"}}, {}},
+    {"pls: numbers in natural order, keys in any case", true, "[Playlist]\nfile10=j.ogg\nFILE9=i.ogg\n",
+     {{"/pl/i.ogg", ""}, {"/pl/j.ogg", ""}}, {}},
+    {"pls: bad lines said and passed over", true,
+     "[playlist]\nFile1=a.ogg\njust words\nColour1=red\nFile=x.ogg\nTitle3=No file\nFile4=\nFile5=https://x/y.mp3\n",
+     {{"/pl/a.ogg", ""}},
+     {"line 3: not a \"key=value\" line; ignored", "line 4: \"Colour1\" is not a key of a playlist; ignored",
+      "line 5: \"File\" is not a key of a playlist; ignored", "line 7: File4 names no file; left out",
+      "line 8: \"https://x/y.mp3\" is not a local file; left out"}},
+    {"pls: another section", true, "[other]\nFile1=a.ogg\n", {{"/pl/a.ogg", ""}},
+     {"line 1: a section other than [playlist]; ignored"}},
+};
+
+class PlaylistFormat : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(PlaylistFormat, Reads) {
+    const FormatCase& c = GetParam();
+    const ParsedPlaylist parsed = c.pls ? parse_pls(c.text, "/pl/") : parse_m3u(c.text, "/pl/");
+    EXPECT_EQ(parsed.entries, c.entries);
+    EXPECT_EQ(parsed.problems, c.problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlaylistFormat, testing::ValuesIn(format_cases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
+
+TEST(NaturalOrder, NumbersByValue) {
+    const std::vector<std::string> sorted = {
+        "1 a.ogg", "01 intro.ogg", "2.ogg",        "10.ogg",         "CD1/track 2.ogg",
+        "CD1/track 10.ogg", "CD2/track 1.ogg", "CD10/track 1.ogg", "a9b.ogg", "a10.ogg",
+        "track 99999999999999999998.ogg", "track 99999999999999999999.ogg", "track.ogg"};
+    std::vector<std::string> shuffled = sorted;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::rotate(shuffled.begin(), shuffled.begin() + 5, shuffled.end());
+    std::sort(shuffled.begin(), shuffled.end(), natural_less);
+    EXPECT_EQ(shuffled, sorted);
+    EXPECT_FALSE(natural_less("same.ogg", "same.ogg"));
+    EXPECT_TRUE(natural_less("1.ogg", "01.ogg"));
+    EXPECT_TRUE(natural_less("a1b02", "a01b2"));  // the first number with fewer zeros decides
+    EXPECT_FALSE(natural_less("a01b2", "a1b02"));
+    EXPECT_FALSE(natural_less("01.ogg", "1.ogg"));
+}
+
+// A folder of tones and playlists made for the test; each case names some of it.
+class MusicOnDisk : public testing::Test {
+protected:
+    static std::string root;
+    static void SetUpTestSuite() {
+        root = scratch_folder() + "/on-disk/";
+        namespace fs = std::filesystem;
+        fs::create_directories(root + "album/CD 2");
+        fs::create_directories(root + "album/CD 10");
+        fs::create_directories(root + "empty/nothing here");
+        fs::create_directories(root + "lists");
+        for (const char* name : {"album/track 10.wav", "album/track 2.wav", "album/CD 2/1.wav",
+                                 "album/CD 10/1.wav", "album/.hidden.wav", "plain name.wav"})
+            ASSERT_TRUE(write_tone(root + name, ToneFormat::wav, 44100, 1, 440, 0.1));
+        ASSERT_TRUE(write_tone(root + "tagged.ogg", ToneFormat::ogg, 44100, 1, 440, 0.1));
+        ASSERT_TRUE(write_tone(root + "title only.ogg", ToneFormat::ogg, 44100, 1, 440, 0.1));
+        set_tags(root + "tagged.ogg", "Ärtist", "Sönġ");
+        set_tags(root + "title only.ogg", "", "Just A Title");
+        std::ofstream(root + "album/cover.jpg") << "not music";
+        std::ofstream(root + "empty/notes.txt") << "not music";
+        std::ofstream(root + "notes.txt") << "not music";
+        std::ofstream(root + "lists/rel.m3u") << "#EXTM3U\n#EXTINF:1,Named In List\n../plain name.wav\n../tagged.ogg\nmissing.ogg\n";
+        std::ofstream(root + "lists/nested.m3u8") << "rel.m3u\n../album/CD 2\n";
+        std::ofstream(root + "lists/loop.m3u") << "loop.m3u\n";
+        std::ofstream(root + "lists/list.pls") << "[playlist]\nFile1=../title only.ogg\nFile2=../plain name.wav\nTitle2=PLS Title\n";
+    }
+    static void set_tags(const std::string& path, const char* artist, const char* title) {
+        TagLib::FileRef file(path.c_str());
+        ASSERT_FALSE(file.isNull());
+        file.tag()->setArtist(TagLib::String(artist, TagLib::String::UTF8));
+        file.tag()->setTitle(TagLib::String(title, TagLib::String::UTF8));
+        ASSERT_TRUE(file.save());
+    }
+};
+std::string MusicOnDisk::root;
+
+struct DiskCase {
+    const char* name;
+    std::vector<std::string> names;  // relative to the fixture's root
+    std::vector<std::pair<std::string, std::string>> tracks;  // path relative to root, title
+    std::vector<std::string> said;  // parts of the lines on standard error, in order
+};
+
+TEST_F(MusicOnDisk, FindsTracksAndTitles) {
+    const DiskCase cases[] = {
+        {"files: titles from tags, else the name", {"tagged.ogg", "title only.ogg", "plain name.wav"},
+         {{"tagged.ogg", "Ärtist - Sönġ"}, {"title only.ogg", "Just A Title"}, {"plain name.wav", "plain name"}}, {}},
+        {"a folder: subfolders, numbers in natural order, no hidden or other files", {"album"},
+         {{"album/CD 2/1.wav", "1"}, {"album/CD 10/1.wav", "1"}, {"album/track 2.wav", "track 2"},
+          {"album/track 10.wav", "track 10"}}, {}},
+        {"a folder named with its slash", {"album/CD 2/"}, {{"album/CD 2/1.wav", "1"}}, {}},
+        {"m3u: relative entries, EXTINF, a missing entry", {"lists/rel.m3u"},
+         {{"lists/../plain name.wav", "Named In List"}, {"lists/../tagged.ogg", "Ärtist - Sönġ"}},
+         {"lists/missing.ogg: no such file or folder; left out"}},
+        {"a playlist naming a playlist and a folder", {"lists/nested.m3u8"},
+         {{"lists/rel.m3u", ""}, {"lists/../album/CD 2/1.wav", "1"}}, {"lists/missing.ogg: no such file"}},
+        {"pls", {"lists/list.pls"},
+         {{"lists/../title only.ogg", "Just A Title"}, {"lists/../plain name.wav", "PLS Title"}}, {}},
+        {"a playlist naming itself", {"lists/loop.m3u"}, {}, {"more than 8 deep", "names nothing playable"}},
+        {"missing, empty and unplayable names said; the rest kept", {"gone.ogg", "empty", "notes.txt", "plain name.wav"},
+         {{"plain name.wav", "plain name"}},
+         {"gone.ogg: no such file or folder; left out", "empty: holds nothing playable",
+          "notes.txt: not a kind of file Tamvisk plays; left out"}},
+    };
+    for (const DiskCase& c : cases) {
+        std::vector<std::string> names;
+        for (const std::string& n : c.names) names.push_back(root + n);
+        testing::internal::CaptureStderr();
+        const FoundTracks found = find_tracks(names);
+        const std::string said = testing::internal::GetCapturedStderr();
+        std::vector<std::pair<std::string, std::string>> tracks;
+        for (std::size_t i = 0; i < found.paths.size(); ++i) {
+            std::string path = found.paths[i];
+            if (path.rfind(root, 0) == 0) path.erase(0, root.size());
+            tracks.emplace_back(path, found.titles.at(i));
+        }
+        if (std::string(c.name) == "a playlist naming a playlist and a folder") {
+            // rel.m3u's own tracks come first, in its order.
+            ASSERT_EQ(tracks.size(), 3u) << c.name;
+            EXPECT_EQ(tracks[0].second, "Named In List");
+            EXPECT_EQ(tracks[2], c.tracks[1]);
+        } else {
+            EXPECT_EQ(tracks, c.tracks) << c.name;
+        }
+        std::size_t at = 0;
+        for (const std::string& part : c.said) {
+            const std::size_t found_at = said.find(part, at);
+            EXPECT_NE(found_at, std::string::npos) << c.name << ": no \"" << part << "\" in:\n" << said;
+            if (found_at != std::string::npos) at = found_at;
+        }
+        if (c.said.empty()) {
+            EXPECT_EQ(said, "") << c.name;
+        }
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), long(c.said.size())) << c.name << ":\n" << said;
+    }
+}
+
+// A drop that holds nothing playable keeps the playlist; one that does replaces it and starts
+// over at its first track.
+TEST_F(MusicOnDisk, ReplacingThePlaylist) {
+    playlist = Playlist{};
+    playlist.paths = {"old.wav"};
+    playlist.titles = {"Old"};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(replace_playlist({root + "notes.txt", root + "empty"}));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("nothing playable in " + root + "notes.txt and " + root + "empty; the playlist stays as it was"),
+              std::string::npos) << said;
+    EXPECT_EQ(playlist.paths, std::vector<std::string>{"old.wav"});
+    EXPECT_EQ(playlist.titles, std::vector<std::string>{"Old"});
+}
+
+}  // namespace
