@@ -414,12 +414,14 @@ void decode_step(SoundLayer& L, Stream& s) {
     std::uint64_t generation;
     bool looping;
     std::size_t space;
+    std::size_t write_at;       // where the next decoded frame goes in the ring
     std::uint64_t pass_frames;  // only this thread changes it, so it holds for the whole step
     {
         std::lock_guard<std::mutex> guard(L.lock);
         generation = s.generation;
         looping = s.looping;
         space = ring_frames - s.ring_count;
+        write_at = (s.ring_start + s.ring_count) % ring_frames;
         // A length that is only an estimate stays ahead of the decoder until the real end shows.
         if (!s.length_recorded && s.pass_frames - s.decoded_in_pass < decode_step_frames &&
             s.generation == s.decoder_generation)
@@ -444,14 +446,17 @@ void decode_step(SoundLayer& L, Stream& s) {
     if (wanted == 0) return;
     bool ended_early = false;
     std::size_t made = decode_frames(s, wanted, pass_frames, &ended_early);
-    std::lock_guard<std::mutex> guard(L.lock);
-    if (s.generation != generation) return;  // restarted meanwhile: these frames are stale
-    if (ended_early) end_pass_early(L, s, s.decoded_in_pass + made);
+    // Copied in before the lock is taken: the output reads only the frames counted in the ring,
+    // and only this thread adds to them, so the free part stays free meanwhile. The output never
+    // waits on this copy, however long the machine keeps this thread from running.
     for (std::size_t i = 0; i < made; ++i) {
-        float* frame = &s.ring[((s.ring_start + s.ring_count + i) % ring_frames) * 2];
+        float* frame = &s.ring[((write_at + i) % ring_frames) * 2];
         frame[0] = s.output_block[i * 2];
         frame[1] = s.output_block[i * 2 + 1];
     }
+    std::lock_guard<std::mutex> guard(L.lock);
+    if (s.generation != generation) return;  // restarted meanwhile: these frames are stale
+    if (ended_early) end_pass_early(L, s, s.decoded_in_pass + made);
     s.ring_count += made;
     s.decoded_in_pass += made;
 }
