@@ -14,9 +14,10 @@
 // - the output thread (SDL's audio callback, or the silent output's own thread) mixes: every
 //   level change is a 5 ms ramp, and a queued stream takes over at the frame its
 //   predecessor's pass ends.
-// One mutex guards the table and every field marked "under lock". It is held only for copying
-// frames and updating counters, never across file input, so neither the caller nor the output
-// waits on file input.
+// One mutex guards the table and every field marked "under lock". It is held only for the
+// output's mix, for copying a spectrum's frames and for updating counters, never across file
+// input or the decoder's copy into a ring: the output runs at a high priority, and a thread of
+// ordinary priority that the machine interrupts while it holds the lock would make it wait.
 //
 // Approximations forced by the platform:
 // - Standard error is parked on /dev/null for the few milliseconds of each file open, to keep
