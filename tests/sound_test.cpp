@@ -209,8 +209,8 @@ float largest_click(const std::vector<float>& stereo, std::initializer_list<doub
     return largest;
 }
 
-// Pause, resume, stop, play and a change of track (the player's own sequence of calls) fade
-// over 5 ms: the captured output has no jump anywhere (a cut in a half-scale tone leaves up to
+// Pause, resume, stop, play, a change of volume and a change of track (the player's own
+// sequence of calls) fade over 5 ms: the captured output has no jump anywhere (a cut in a half-scale tone leaves up to
 // 1.0; the fades leave about 0.003).
 TEST(SoundOutput, HaltsAndChangesFadeInsteadOfCutting) {
     std::string capture = open_output();
@@ -224,6 +224,11 @@ TEST(SoundOutput, HaltsAndChangesFadeInsteadOfCutting) {
         ASSERT_TRUE(wait_until([&] { return captured_frames(capture) >= mark; }));
     };
     heard_for(0.2);
+    // The desktop's volume, down and back up, moves as smoothly.
+    for (float volume : {0.2f, 1.0f}) {
+        BASS_SetVolume(volume);
+        heard_for(0.1);
+    }
     for (auto halt : {BASS_Pause, BASS_Stop}) {
         halt();
         heard_for(0.15);
