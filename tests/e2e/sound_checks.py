@@ -10,6 +10,7 @@ clean tone: what it leaves marks a click.
                                                   to the next, and the ones between two changes by
                                                   themselves heard for SECONDS (0: not judged)
   sound_checks.py sounding REC FROM               a tone is heard after byte FROM; prints when
+  sound_checks.py falls_silent REC FROM           milliseconds from byte FROM to the first silence
 FROM and TO are byte offsets in REC (as its size was when the moment came). Prints what it found;
 exit status 1 when the check fails.
 """
@@ -84,6 +85,17 @@ def main():
             print(f"{len(frames) / RATE:.2f} s recorded, {loud.sum() / RATE:.2f} s of it sounding")
             return 1
         print(f"{np.argmax(loud) / RATE:.2f}")  # seconds into the recording of the first sound
+        return 0
+    if what == "falls_silent":
+        # The recording's size lags what the server has played by parec's own latency, so a
+        # byte offset taken at a moment stands a little before it: the figure errs long.
+        frames = load(path, sys.argv[3])
+        quiet = np.abs(frames).max(axis=1) < QUIET
+        runs = np.convolve(quiet, np.ones(DROPOUT_FRAMES, dtype=int), "valid") == DROPOUT_FRAMES
+        if not runs.any():
+            print(f"no silence in {len(frames) / RATE:.2f} s")
+            return 1
+        print(f"{1000 * np.argmax(runs) / RATE:.0f}")
         return 0
     frames = load(path, sys.argv[3], sys.argv[4])
     if what == "dropouts":

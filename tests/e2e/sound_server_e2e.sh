@@ -10,8 +10,10 @@
 #     stream is closed or corked;
 #   - the server is killed and started again: one line says so, and the sound is heard again
 #     within 3 s of the new server answering;
-#   - a steady tone plays for TAMVISK_SOAK_SECONDS (300): its dropouts are counted, and fail
-#     the test with TAMVISK_SOUND_STRICT=1.
+#   - the pause key is heard to act within 100 ms;
+#   - a steady tone plays for TAMVISK_SOAK_SECONDS (300): its dropouts are counted.
+# The last two depend on the whole machine's load as much as on the program: their figures are
+# said, and fail the test only with TAMVISK_SOUND_STRICT=1.
 # Usage: tests/e2e/sound_server_e2e.sh path/to/tamvisk
 set -euo pipefail
 
@@ -81,6 +83,14 @@ life() {
     key c
     if wait_for 10 stream_corked; then say "paused: the stream is closed or corked"; else bad "paused, but a stream still plays"; fi
     wait_for 30 grown "$out/a.raw" $(($(size "$out/a.raw") + second_bytes))
+    # The key is heard to act: silence within 100 ms of the key (from the recording, which
+    # lags a little, so the figure errs long). Judged with TAMVISK_SOUND_STRICT=1, like the
+    # dropouts, since a busy machine delays the show's reading of the key as much as its sound.
+    local heard_in
+    heard_in=$(checks falls_silent "$out/a.raw" "$k0") || heard_in=never
+    if [ "$heard_in" != never ] && [ "$heard_in" -le 100 ]; then say "the pause key was heard to act in $heard_in ms"
+    elif [ "${TAMVISK_SOUND_STRICT:-}" = 1 ]; then bad "the pause key was heard to act in $heard_in ms (100 at most)"
+    else say "the pause key was heard to act in $heard_in ms (over 100; not judged without TAMVISK_SOUND_STRICT=1)"; fi
     key x; wait_for 30 grown "$out/a.raw" $(($(size "$out/a.raw") + second_bytes))
     key v; wait_for 30 grown "$out/a.raw" $(($(size "$out/a.raw") + second_bytes))
     key x; wait_for 30 grown "$out/a.raw" $(($(size "$out/a.raw") + second_bytes))
