@@ -33,8 +33,11 @@ _wait_ready() {
 
 _prepare() {
     local dir=$1
-    mkdir -p "$dir/config/pipewire/pipewire.conf.d" "$dir/state"
+    mkdir -p "$dir/config/pipewire/pipewire.conf.d" "$dir/config/wireplumber/bluetooth.lua.d" "$dir/state"
     chmod 700 "$dir"
+    # WirePlumber's Bluetooth side watches the seats of systemd-logind, and WirePlumber ends at
+    # once on a machine without them (a container, a fresh root); there is no Bluetooth here.
+    echo 'bluez_monitor.properties["with-logind"] = false' >"$dir/config/wireplumber/bluetooth.lua.d/51-no-seats.lua"
     # A client never starts a server of its own when the one it was given is away.
     echo "autospawn = no" >"$dir/client.conf"
 }
@@ -74,12 +77,18 @@ PW
     echo $! >>"$dir/server.pids"
     for _ in $(seq 1 100); do [ -S "$dir/pipewire-0" ] && break; sleep 0.1; done
     env $(_server_env "$dir") wireplumber >>"$dir/wireplumber.log" 2>&1 &
-    echo $! >>"$dir/server.pids"
+    local session_manager=$!
+    echo $session_manager >>"$dir/server.pids"
     env $(_server_env "$dir") pipewire-pulse >>"$dir/pipewire-pulse.log" 2>&1 &
     echo $! >>"$dir/server.pids"
     _wait_ready "$dir" || return 1
-    # Ready once the null sink is the default.
+    # Ready once the null sink is the default, with WirePlumber still there to link streams to it.
     for _ in $(seq 1 100); do
+        if ! kill -0 "$session_manager" 2>/dev/null; then
+            echo "WirePlumber in $dir ended; its log ends:" >&2
+            tail -3 "$dir/wireplumber.log" >&2
+            return 1
+        fi
         env $(sound_env "$dir") pactl get-default-sink 2>/dev/null | grep -qx out && return 0
         sleep 0.1
     done
