@@ -28,48 +28,43 @@ second_bytes=$((44100 * 8))
 
 # ---- One life against one server (runs on its own desktop) ---------------------------------
 life() {
-    local name=$1 dir=$2 kind=$3 out=$4
+    local name=$1 dir=$2 kind=$3 folder=$4
     pid="" rec="" failures=0
     export $(sound_env "$dir")
     say() { echo "$name: $*"; }
     bad() { echo "$name: FAIL: $*"; failures=$((failures + 1)); }
+    fail() { bad "$*"; exit 1; }  # for lib.sh's start_show and focus_show
     cleanup_life() {
         if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; fi
         if [ -n "$rec" ]; then kill "$rec" 2>/dev/null; wait "$rec" 2>/dev/null || true; fi
     }
     trap cleanup_life EXIT
     record() {  # record FILE: the monitor, from now on
-        parec -d out.monitor --format=float32le --rate=44100 --channels=2 --raw --latency-msec=20 >"$1" 2>>"$out/parec.txt" &
+        parec -d out.monitor --format=float32le --rate=44100 --channels=2 --raw --latency-msec=20 >"$1" 2>>"$folder/parec.txt" &
         rec=$!
     }
     size() { stat -c %s "$1" 2>/dev/null || echo 0; }
     grown() { [ "$(size "$1")" -ge "$2" ]; }  # grown FILE BYTES
-    running() { kill -0 "$pid" 2>/dev/null || { bad "the program ended"; cat "$out/out.txt"; exit 1; }; }
+    running() { kill -0 "$pid" 2>/dev/null || { bad "the program ended"; cat "$folder/out.txt"; exit 1; }; }
     key() { running; xdotool key "$1"; }
 
-    mkdir -p "$out/music"
-    for i in 0 1 2; do sox -n -r 44100 -c 2 -b 16 "$out/music/t$i.wav" synth 2 sine "${tones[$i]}" vol 0.5; done
-    sox -n -r 44100 -c 2 -b 16 "$out/music/t3.flac" synth $((soak + 60)) sine "${tones[3]}" vol 0.5
-    printf '4\nt0.wav@One@\nt1.wav@Two@\nt2.wav@Three@\nt3.flac@Steady@\n' >"$out/music/music.cfg"
+    mkdir -p "$folder/music"
+    for i in 0 1 2; do sox -n -r 44100 -c 2 -b 16 "$folder/music/t$i.wav" synth 2 sine "${tones[$i]}" vol 0.5; done
+    sox -n -r 44100 -c 2 -b 16 "$folder/music/t3.flac" synth $((soak + 60)) sine "${tones[3]}" vol 0.5
+    printf '4\nt0.wav@One@\nt1.wav@Two@\nt2.wav@Three@\nt3.flac@Steady@\n' >"$folder/music/music.cfg"
 
-    record "$out/a.raw"
-    (cd "$out" && SDL_AUDIODRIVER=pulseaudio exec "$exe") >"$out/out.txt" 2>&1 &
-    pid=$!
-    accept_setup_dialog "$pid" || { bad "the setup dialog"; exit 1; }
-    local show=""
-    show_window() { show=$(xdotool search --all --pid "$pid" --name '^Tamvisk$' 2>/dev/null | head -1 || true); [ -n "$show" ]; }
-    wait_for 60 show_window || { bad "no show window"; exit 1; }
-    timeout 10 xdotool windowactivate --sync "$show" 2>/dev/null || true
-    focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$show" ]; }
-    wait_for 30 focused || { bad "the show's window never took the focus"; exit 1; }
+    record "$folder/a.raw"
+    work=$folder  # where start_show puts the program's output; kept, not cleaned up
+    start_show --in "$folder" env SDL_AUDIODRIVER=pulseaudio "$exe"
+    focus_show
 
     # Three tones end by themselves, then the steady one plays.
     local sounding_from a
-    sounding() { checks sounding "$out/a.raw" 0 >/dev/null; }
+    sounding() { checks sounding "$folder/a.raw" 0 >/dev/null; }
     wait_for 120 sounding || { bad "nothing heard"; exit 1; }
-    a=$(size "$out/a.raw")
-    wait_for 120 grown "$out/a.raw" $((a + 8 * second_bytes))
-    if r=$(checks tracks "$out/a.raw" 0 "$(size "$out/a.raw")" 2 "${tones[@]}"); then say "changes by themselves: $r"; else bad "changes by themselves: $r"; fi
+    a=$(size "$folder/a.raw")
+    wait_for 120 grown "$folder/a.raw" $((a + 8 * second_bytes))
+    if r=$(checks tracks "$folder/a.raw" 0 "$(size "$folder/a.raw")" 2 "${tones[@]}"); then say "changes by themselves: $r"; else bad "changes by themselves: $r"; fi
 
     # Pause (closed or corked while paused), resume, stop, play, a change back by key.
     stream_corked() {  # every sink input of the server is corked (none is fine too)
@@ -79,27 +74,27 @@ life() {
     }
     stream_corked && bad "no playing stream before the pause"
     local k0 k1
-    k0=$(size "$out/a.raw")
+    k0=$(size "$folder/a.raw")
     key c
     if wait_for 10 stream_corked; then say "paused: the stream is closed or corked"; else bad "paused, but a stream still plays"; fi
-    wait_for 30 grown "$out/a.raw" $(($(size "$out/a.raw") + second_bytes))
+    wait_for 30 grown "$folder/a.raw" $(($(size "$folder/a.raw") + second_bytes))
     # The key is heard to act: silence within 100 ms of the key (from the recording, which
     # lags a little, so the figure errs long). Judged with TAMVISK_SOUND_STRICT=1, like the
     # dropouts, since a busy machine delays the show's reading of the key as much as its sound.
     local heard_in
-    heard_in=$(checks falls_silent "$out/a.raw" "$k0") || heard_in=never
+    heard_in=$(checks falls_silent "$folder/a.raw" "$k0") || heard_in=never
     if [ "$heard_in" != never ] && [ "$heard_in" -le 100 ]; then say "the pause key was heard to act in $heard_in ms"
     elif [ "${TAMVISK_SOUND_STRICT:-}" = 1 ]; then bad "the pause key was heard to act in $heard_in ms (100 at most)"
     else say "the pause key was heard to act in $heard_in ms (over 100; not judged without TAMVISK_SOUND_STRICT=1)"; fi
-    key x; wait_for 30 grown "$out/a.raw" $(($(size "$out/a.raw") + second_bytes))
-    key v; wait_for 30 grown "$out/a.raw" $(($(size "$out/a.raw") + second_bytes))
-    key x; wait_for 30 grown "$out/a.raw" $(($(size "$out/a.raw") + second_bytes))
+    key x; wait_for 30 grown "$folder/a.raw" $(($(size "$folder/a.raw") + second_bytes))
+    key v; wait_for 30 grown "$folder/a.raw" $(($(size "$folder/a.raw") + second_bytes))
+    key x; wait_for 30 grown "$folder/a.raw" $(($(size "$folder/a.raw") + second_bytes))
     local kz
-    kz=$(size "$out/a.raw")
-    key z; wait_for 30 grown "$out/a.raw" $(($(size "$out/a.raw") + 3 * second_bytes))
-    k1=$(size "$out/a.raw")
-    if r=$(checks tracks "$out/a.raw" "$kz" "$k1" 0 "${tones[@]}"); then say "change by key: $r"; else bad "change by key: $r"; fi
-    if r=$(checks clicks "$out/a.raw" 0 "$k1" "${tones[@]}"); then say "no clicks: $r"; else bad "clicks: $r"; fi
+    kz=$(size "$folder/a.raw")
+    key z; wait_for 30 grown "$folder/a.raw" $(($(size "$folder/a.raw") + 3 * second_bytes))
+    k1=$(size "$folder/a.raw")
+    if r=$(checks tracks "$folder/a.raw" "$kz" "$k1" 0 "${tones[@]}"); then say "change by key: $r"; else bad "change by key: $r"; fi
+    if r=$(checks clicks "$folder/a.raw" 0 "$k1" "${tones[@]}"); then say "no clicks: $r"; else bad "clicks: $r"; fi
 
     # The server goes away and comes back.
     kill "$rec" 2>/dev/null; wait "$rec" 2>/dev/null || true; rec=""
@@ -107,28 +102,28 @@ life() {
     if [ "$kind" = pulseaudio ]; then start_pulseaudio "$dir"; else start_pipewire "$dir"; fi
     # Recorded from the moment the new server answers; the sink runs all the time, so the
     # recording's own length is the clock.
-    record "$out/b.raw"
-    heard_again() { checks sounding "$out/b.raw" 0 >/dev/null; }
+    record "$folder/b.raw"
+    heard_again() { checks sounding "$folder/b.raw" 0 >/dev/null; }
     local after
     if ! wait_for 60 heard_again; then bad "not heard again after the server came back"
     else
-        after=$(checks sounding "$out/b.raw" 0)
+        after=$(checks sounding "$folder/b.raw" 0)
         if [ "$(echo "$after <= 3" | bc)" = 1 ]; then say "heard again $after s after the new server answered"
         else bad "heard again only $after s after the new server answered (3 s at most)"; fi
     fi
-    lost_said() { grep -q '^tamvisk: sound: the sound output was lost' "$out/out.txt"; }
-    wait_for 10 lost_said && say "said: $(grep -m1 '^tamvisk: sound:' "$out/out.txt")" || bad "the loss was not said"
+    lost_said() { grep -q '^tamvisk: sound: the sound output was lost' "$folder/out.txt"; }
+    wait_for 10 lost_said && say "said: $(grep -m1 '^tamvisk: sound:' "$folder/out.txt")" || bad "the loss was not said"
 
     # The steady tone, without a dropout.
     local s0 s1
-    s0=$(size "$out/b.raw")
-    wait_for $((soak * 3)) grown "$out/b.raw" $((s0 + soak * second_bytes)) || bad "the recording stalled"
-    s1=$(size "$out/b.raw")
+    s0=$(size "$folder/b.raw")
+    wait_for $((soak * 3)) grown "$folder/b.raw" $((s0 + soak * second_bytes)) || bad "the recording stalled"
+    s1=$(size "$folder/b.raw")
     running
     # Dropouts come from the whole machine's load as much as from the program, and two shows
     # drawn in software already fill two cores: the count is said, and fails the test only
     # with TAMVISK_SOUND_STRICT=1 (for a quiet machine).
-    if r=$(checks dropouts "$out/b.raw" "$s0" "$s1"); then say "steady tone: $r"
+    if r=$(checks dropouts "$folder/b.raw" "$s0" "$s1"); then say "steady tone: $r"
     elif [ "${TAMVISK_SOUND_STRICT:-}" = 1 ]; then bad "steady tone: $r"
     else say "steady tone (dropouts not judged; TAMVISK_SOUND_STRICT=1 does): $r"; fi
     [ "$failures" = 0 ]
