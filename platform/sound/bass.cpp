@@ -69,8 +69,8 @@ namespace {
 constexpr int output_rate = 44100;
 constexpr int output_channels = 2;
 // Frames per output callback. A sound server keeps about this much queued (PulseAudio's
-// latency is asked for as one callback's worth): 2048 frames, 46 ms, ride out the scheduling
-// stalls of a busy desktop while a key is still heard to act within about 70 ms.
+// latency is asked for as one callback's worth): 2048 frames, 46 ms, ride out most scheduling
+// stalls of a busy desktop; what is queued (46 to 93 ms) plays out before a key is heard to act.
 constexpr int device_buffer_frames = 2048;
 // Pause, resume, stop, a freed stream and a started one move their level over this many frames
 // (5 ms) instead of jumping: a jump in the waveform is heard as a click.
