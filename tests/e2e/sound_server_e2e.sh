@@ -54,6 +54,8 @@ life() {
     printf '4\nt0.wav@One@\nt1.wav@Two@\nt2.wav@Three@\nt3.flac@Steady@\n' >"$folder/music/music.cfg"
 
     record "$folder/a.raw"
+    # The show's first sound comes within moments of its start: the recording runs first.
+    wait_for 10 grown "$folder/a.raw" $((second_bytes / 10)) || true
     work=$folder  # where start_show puts the program's output; kept, not cleaned up
     start_show --in "$folder" env SDL_AUDIODRIVER=pulseaudio "$exe"
     focus_show
