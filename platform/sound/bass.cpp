@@ -692,12 +692,14 @@ bool open_pulse_output(std::string* why) {
         std::lock_guard<std::mutex> guard(L.lock);
         L.keep_mixes = true;
         L.mixes_kept_count = 0;
-        L.last_mix = std::chrono::steady_clock::now();
     }
-    if (pulse_output_open(PulseMixer{mix_output, streams_ready, take_back_mixes}, names, why)) return true;
+    const bool opened = pulse_output_open(PulseMixer{mix_output, streams_ready, take_back_mixes}, names, why);
     std::lock_guard<std::mutex> guard(L.lock);
-    L.keep_mixes = false;
-    return false;
+    // The output asks for sound from now on; on a busy machine the opening alone may take longer
+    // than an output is allowed to stay silent.
+    L.last_mix = std::chrono::steady_clock::now();
+    L.keep_mixes = opened;
+    return opened;
 }
 
 // Caller's thread: opens the default output, 44100 Hz stereo float, and lets it play; the

@@ -55,6 +55,8 @@ struct Output {
     std::int64_t written = 0;     // frames written: the server's write index, in frames
     std::size_t queue_bytes = 0;  // the queue the server granted
     bool seek_next = false;       // the next piece goes at `written`, over what is queued there
+    int rewrite_left = 0;         // frames taken back and not yet written again
+    bool waiting = false;         // the last fill stopped for the decoder, not for the server
     std::vector<float> piece = std::vector<float>(std::size_t(piece_frames) * channels);
 };
 
@@ -96,14 +98,21 @@ void release(Output& o) {
 }
 
 // Writer thread: what is missing from the server's queue is mixed and written, a piece at a
-// time, as long as the streams have their frames decoded (or the queue runs low).
+// time, as long as the streams have their frames decoded (or the queue runs low). What was
+// taken back is written again at once, whatever the server has asked for: the server's queue
+// keeps its length, and the rewrite must reach it before it reads that far.
 bool fill(Output& o) {
+    o.waiting = false;
     for (;;) {
         std::size_t writable = pa_stream_writable_size(o.stream);
         if (writable == std::size_t(-1)) return false;
-        if (writable < piece_frames * frame_bytes) return true;
-        const bool low = writable + low_frames * frame_bytes > o.queue_bytes;
-        if (!low && !o.mixer.ready(piece_frames)) return true;
+        if (o.rewrite_left == 0) {
+            if (writable < piece_frames * frame_bytes) return true;
+            const bool low = writable + low_frames * frame_bytes > o.queue_bytes;
+            o.waiting = !low && !o.mixer.ready(piece_frames);
+            if (o.waiting) return true;
+        }
+        o.rewrite_left = std::max(0, o.rewrite_left - piece_frames);
         o.mixer.mix(o.piece.data(), piece_frames);
         const std::int64_t offset = o.seek_next ? o.written * std::int64_t(frame_bytes) : 0;
         const pa_seek_mode_t mode = o.seek_next ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE;
@@ -143,18 +152,25 @@ void rewrite(Output& o) {
     if (undone == 0) return;
     o.written -= undone;
     o.seek_next = true;
+    o.rewrite_left = undone;
 }
 
 void run_writer(Output* o) {
     // The queue is deep, but a writer that the machine starves for longer than it empties it
     // is heard; a raised priority where the system allows it (SDL's audio thread does the same).
     setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -20);
+    // Filled first: the server asks for the whole queue when the stream is made, and says
+    // nothing more until it has begun to play it.
     for (;;) {
-        if (pa_mainloop_iterate(o->loop, 1, nullptr) < 0) break;
         if (o->quit) return;
         if (!connection_good(*o)) break;
         if (o->retract.exchange(false)) rewrite(*o);
         if (!fill(*o)) break;
+        // Waiting for the decoder: looked at again shortly, as the server may not ask for more
+        // until it has what it waits for before it starts to play.
+        if (pa_mainloop_prepare(o->loop, o->waiting ? 5000 : -1) < 0 || pa_mainloop_poll(o->loop) < 0 ||
+            pa_mainloop_dispatch(o->loop) < 0)
+            break;
     }
     o->failed = true;
 }

@@ -98,6 +98,11 @@ life() {
     if r=$(checks tracks "$folder/a.raw" "$kz" "$k1" 0 "${tones[@]}"); then say "change by key: $r"; else bad "change by key: $r"; fi
     if r=$(checks clicks "$folder/a.raw" 0 "$k1" "${tones[@]}"); then say "no clicks: $r"; else bad "clicks: $r"; fi
 
+    # Nothing went away yet: an output that is slow to start on a busy machine is not lost.
+    if grep -q '^tamvisk: sound: the sound output was lost' "$folder/out.txt"; then
+        bad "the output was said to be lost while its server ran: $(grep -m1 '^tamvisk: sound:' "$folder/out.txt")"
+    fi
+
     # The server goes away and comes back.
     kill "$rec" 2>/dev/null; wait "$rec" 2>/dev/null || true; rec=""
     stop_sound_server "$dir"
