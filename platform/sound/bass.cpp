@@ -999,8 +999,13 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
         return refuse_file(path, std::string("cannot convert its audio: ") + SDL_GetError());
 
     // The first frames are decoded here, a few milliseconds of file input, so that the stream can
-    // be heard from the first output buffer after BASS_StreamPlay.
+    // be heard from the first output buffer after BASS_StreamPlay; with a sound server's queue,
+    // as many as a change writes over what it has queued (about 0.28 s).
     decode_step(L, *s);
+    for (std::size_t before = 0; L.pulse && s->ring_count > before && s->ring_count < std::size_t(undo_frames);) {
+        before = s->ring_count;
+        decode_step(L, *s);
+    }
 
     HSTREAM handle;
     {
