@@ -32,8 +32,9 @@ constexpr int request_frames = rate / 50;        // 20 ms
 constexpr int piece_frames = 441;                // 10 ms
 // A rewrite starts this far beyond the point the server reads at, which may jump on by a whole
 // period of the server's own (PipeWire takes about 11 ms at a time for a stream that asks for
-// 20 ms pieces) in the time the rewrite takes to reach it.
-constexpr int ahead_frames = rate / 40;          // 25 ms
+// 20 ms pieces) in the time the rewrite takes to reach it; on a heavily loaded machine that
+// time alone passed 25 ms now and then.
+constexpr int ahead_frames = rate / 25;          // 40 ms
 // Below this much queued, a piece is mixed even if a stream's decoder is behind (it then plays
 // silence there, as it would on any output).
 constexpr int low_frames = rate / 20;            // 50 ms

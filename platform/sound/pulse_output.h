@@ -11,9 +11,9 @@
 // - Sound is taken back only in the pieces it was mixed in, and never over a track's end: a
 //   change made just after one waits for the end to play out (at most the queue's 200 ms).
 // - Where the server reads now is asked of it when a change comes, plus the time since it said
-//   so; the rewrite starts 25 ms beyond that, more than the server takes at once (PipeWire about
-//   11 ms). One that still reaches the server after it has read past that point is heard as a
-//   click; seen only on a machine loaded far beyond its two cores.
+//   so; the rewrite starts 40 ms beyond that, more than the server takes at once (PipeWire about
+//   11 ms) and the time the rewrite takes to reach it. One that still reaches the server after
+//   it has read past that point is heard as a click.
 #pragma once
 
 #include <string>
