@@ -160,6 +160,7 @@ struct Stream {
     std::shared_ptr<Stream> follower;      // queued to start the moment this pass ends
     bool follower_flags_loop = false;      // the follower loops once it plays
     std::uint64_t mixed_in = 0;            // the mix that already took this stream's frames
+    std::uint64_t heard_in_mix = 0;        // the last mix it was heard in (level above 0)
     std::uint64_t serial = 0;              // fixed at creation: tells this stream from a later
                                            // one made at the same address
 
@@ -260,6 +261,12 @@ Stream* live_stream(SoundLayer& L, const MixedStream& m) {
 
 void mix_stream(SoundLayer& L, Stream& s, float* out, int frames, int done = 0);
 
+// Under lock: `s` is heard, or was in a mix that may still be taken back and mixed again (a
+// sound server's queue), so a freed stream lives on until that is no longer so.
+bool still_heard(const SoundLayer& L, const Stream& s) {
+    return s.level > 0.0f || (L.keep_mixes && s.heard_in_mix != 0 && L.mixes - s.heard_in_mix < kept_mixes);
+}
+
 // Output thread, under lock: adds the next frames of `s` into `out`, advancing its position by
 // what was taken and moving its level towards its target by one ramp step a frame. A stream
 // whose level has come down to 0 with nothing to rise to takes nothing: it halts where the
@@ -337,6 +344,7 @@ void mix_stream(SoundLayer& L, Stream& s, float* out, int frames, int done) {
     const std::size_t ring_start = s.ring_start;
     MixedStream before{&s, s.serial, s.generation, 0, s.heard_in_pass, s.level, s.linger_left};
     const bool crossed = mix_stream_frames(L, s, out, frames, done);
+    if (before.level > 0.0f || s.level > 0.0f) s.heard_in_mix = L.mixes;
     if (!L.keep_mixes) return;
     MixRecord& record = L.mixes_kept[(L.mixes_kept_next + kept_mixes - 1) % kept_mixes];
     if (crossed || record.count == max_kept_streams) {
@@ -344,6 +352,7 @@ void mix_stream(SoundLayer& L, Stream& s, float* out, int frames, int done) {
         return;
     }
     before.taken = (s.ring_start + ring_frames - ring_start) % ring_frames;
+    if (before.taken == 0 && before.level == 0.0f && s.level == 0.0f) return;  // nothing to undo
     record.streams[record.count++] = before;
 }
 
@@ -619,7 +628,7 @@ void run_decoder() {
             for (;;) {
                 if (L.quitting) return;
                 auto gone = std::stable_partition(L.departing.begin(), L.departing.end(),
-                                                  [](const auto& stream) { return stream->level > 0.0f; });
+                                                  [&](const auto& stream) { return still_heard(L, *stream); });
                 std::move(gone, L.departing.end(), std::back_inserter(faded));
                 L.departing.erase(gone, L.departing.end());
                 for (auto& [handle, stream] : L.streams)
@@ -1066,7 +1075,7 @@ BOOL BASS_StreamFree(HSTREAM handle) {
     released->follower = nullptr;
     for (auto& [other, stream] : L.streams)
         if (stream->follower == released) stream->follower = nullptr;
-    if (released->level > 0.0f) {
+    if (still_heard(L, *released)) {
         // Heard now: it plays on until the next stream starts, then fades out as that one fades in.
         released->departed = true;
         released->departed_at_play = L.plays;
