@@ -195,10 +195,10 @@ bool pulse_output_open(const PulseMixer& mixer, const PulseNames& names, std::st
         release(*o);
         return false;
     }
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, channels};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, channels};
     pa_proplist* stream_properties = pa_proplist_new();
     pa_proplist_sets(stream_properties, PA_PROP_MEDIA_ROLE, names.role.c_str());
-    o->stream = pa_stream_new_with_proplist(o->context, names.stream.c_str(), &spec, nullptr, stream_properties);
+    o->stream = pa_stream_new_with_proplist(o->context, names.stream.c_str(), &format, nullptr, stream_properties);
     pa_proplist_free(stream_properties);
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
