@@ -87,7 +87,7 @@ void take_queued_track() {
     show.next_track_index = -1;
     show.panel_hidden = false;
     // It took over only if the output was playing when the end came; otherwise it starts here.
-    if (BASS_StreamGetFilePosition(show.stream, BASS_FILEPOS_CURRENT) == 0)
+    if (BASS_ChannelIsActive(show.stream) == BASS_ACTIVE_STOPPED)
         BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
 }
 

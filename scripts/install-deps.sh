@@ -10,7 +10,7 @@ packages=(
   # program and platform layer
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libjpeg62-turbo-dev
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev
-  libsndfile1-dev libfftw3-dev libtag1-dev libsystemd-dev
+  libsndfile1-dev libfftw3-dev libtag1-dev libsystemd-dev libpulse-dev
   fonts-dejavu-core fonts-dejavu-extra
   # the fallback face for Chinese, Japanese and Korean titles (also covers Cyrillic and Greek):
   # WenQuanYi Micro Hei, the smallest Debian font that does (5 MB installed)

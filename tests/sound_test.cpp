@@ -288,6 +288,24 @@ TEST(SoundOutput, QueuedStreamFollowsTheLastFrame) {
     EXPECT_LT(largest_click(heard, {441.0, 630.0}), 0.05f);
 }
 
+// A pass that ends with the last frame of an output buffer (eight buffers of 2048 frames): the
+// queued stream has already taken over when the end is first seen, so a player that starts
+// the next track itself when it did not take over never starts it a second time.
+TEST(SoundOutput, QueuedStreamHasTakenOverWhenTheEndIsSeen) {
+    open_output();
+    std::string a = tone_file("queue-buffer-end.wav", ToneFormat::wav, 44100, 2, 441.0, 8 * 2048 / 44100.0);
+    std::string b = tone_file("queue-630.wav", ToneFormat::wav, 44100, 2, 630.0, 0.5);
+    HSTREAM first = BASS_StreamCreateFile(FALSE, a.c_str(), 0, 0, 0);
+    HSTREAM next = BASS_StreamCreateFile(FALSE, b.c_str(), 0, 0, 0);
+    ASSERT_TRUE(BASS_StreamPlay(first, FALSE, BASS_SAMPLE_LOOP));
+    ASSERT_TRUE(queue_stream_after(next, first, BASS_SAMPLE_LOOP));
+    ASSERT_TRUE(wait_until([&] { return position(first) == length(first); }));
+    EXPECT_EQ(BASS_ChannelIsActive(next), DWORD(BASS_ACTIVE_PLAYING));
+    EXPECT_EQ(BASS_ChannelIsActive(first), DWORD(BASS_ACTIVE_STOPPED));
+    BASS_StreamFree(first);
+    BASS_StreamFree(next);
+}
+
 // Amplitude-correct scale: a full-scale sine centred on bin k shows about 1.0 in bin k, a
 // half-scale one about 0.5, and little elsewhere.
 TEST(SoundSpectrum, SineReadsItsAmplitudeInItsBin) {

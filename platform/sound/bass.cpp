@@ -1,5 +1,6 @@
-// The audio-library subset of bass.h over SDL2 audio output, libsndfile, SDL's audio-stream
-// resampler and FFTW (single precision). Knows nothing of the program that calls it.
+// The audio-library subset of bass.h over a sound server's own stream (pulse_output.h) or SDL2
+// audio output, libsndfile, SDL's audio-stream resampler and FFTW (single precision). Knows
+// nothing of the program that calls it.
 //
 // Units, used throughout: a frame is one instant of the 44100 Hz stereo output (two float
 // samples); a pass is one play-through of a file, `pass_frames` frames long after resampling;
@@ -11,9 +12,11 @@
 //   went away and tries to open one again once a second (from the per-frame position query);
 // - the decoder thread reads files and resamples ahead into each stream's ring of frames, and
 //   closes the files of freed streams once they have faded out;
-// - the output thread (SDL's audio callback, or the silent output's own thread) mixes: every
-//   level change is a 5 ms ramp, and a queued stream takes over at the frame its
-//   predecessor's pass ends.
+// - the output thread (the sound server's writer, SDL's audio callback, or the silent output's
+//   own thread) mixes: every level change is a 5 ms ramp, and a queued stream takes over at the
+//   frame its predecessor's pass ends. For the sound server it also takes its last mixes back
+//   when a change comes (each mix keeps how the streams stood before it), so that what the
+//   server has queued is mixed again with the change in it.
 // One mutex guards the table and every field marked "under lock". It is held only for the
 // output's mix, for copying a spectrum's frames and for updating counters, never across file
 // input or the decoder's copy into a ring: the output runs at a high priority, and a thread of
@@ -22,13 +25,15 @@
 // Approximations forced by the platform:
 // - Standard error is parked on /dev/null for the few milliseconds of each file open, to keep
 //   the MP3 decoder's own notes about damaged data from repeating at every retry.
-// - "heard" means handed to the output device; the device's own buffer (2048 frames, about
-//   46 ms) is not subtracted. A halt takes the 220 frames of its fade first.
-// - SDL 2 cannot cork a stream, so a paused or stopped output is closed instead (not SDL's disk
-//   or dummy driver, whose recordings are kept whole): the sound server sees no stream and may
-//   let the device idle; BASS_Start opens it again (a few milliseconds).
-// - An output that went away is noticed when SDL reports it stopped, or when it has not asked
-//   for sound for a second (a sound server that vanished without SDL noticing).
+// - "heard" means handed to the output: positions run ahead of the sound by what the output
+//   holds (a sound server's queue, up to 200 ms; SDL's buffer, 2048 frames, 46 to 93 ms). The
+//   spectrum leaves out what a sound server still queues, so the picture moves with the sound.
+//   A halt takes the 220 frames of its fade first.
+// - A paused or stopped output is closed once its fade has been heard (not SDL's disk or dummy
+//   driver, whose recordings are kept whole): the sound server sees no stream and may let the
+//   device idle; BASS_Start opens it again (a few milliseconds).
+// - An output that went away is noticed when its connection fails or SDL reports it stopped,
+//   or when it has not asked for sound for a second (a server that vanished unnoticed).
 // - A pass lasts round(source frames x 44100 / source rate) frames: what the resampler gives
 //   beyond that is dropped, and a shortfall of a few frames is filled with silence, so the pass
 //   length, and with it the position, is known exactly from the moment the file is opened.
@@ -39,6 +44,7 @@
 //   seconds whenever the decoder comes near it, so its position may fall back while it plays.
 //   A file that decodes to nothing at all is refused when it is opened again.
 #include "platform/sound/bass.h"
+#include "platform/sound/pulse_output.h"
 #include "platform/report.h"
 
 #include <SDL2/SDL.h>
@@ -68,9 +74,10 @@ namespace {
 
 constexpr int output_rate = 44100;
 constexpr int output_channels = 2;
-// Frames per output callback. A sound server keeps about this much queued (PulseAudio's
-// latency is asked for as one callback's worth): 2048 frames, 46 ms, ride out most scheduling
-// stalls of a busy desktop; what is queued (46 to 93 ms) plays out before a key is heard to act.
+// Frames per SDL output callback (the sound server's own stream keeps a deeper queue that a
+// change is written over; see pulse_output.h). A server behind SDL keeps about this much
+// queued: 2048 frames, 46 ms, ride out most scheduling stalls of a busy desktop; what is queued
+// (46 to 93 ms) plays out before a key is heard to act.
 constexpr int device_buffer_frames = 2048;
 // Pause, resume, stop, a freed stream and a started one move their level over this many frames
 // (5 ms) instead of jumping: a jump in the waveform is heard as a click.
@@ -85,7 +92,18 @@ constexpr int reopen_interval_ms = 1000;
 // Halted and silent for this long (the device's buffer heard out), a real output is closed so
 // that the sound server may let the device idle; BASS_Start opens it again.
 constexpr int idle_close_ms = 250;
-constexpr std::size_t ring_frames = 32768;    // decoded ahead of the output: about 0.74 s
+constexpr std::size_t ring_frames = 65536;    // decoded ahead of the output, and kept behind it
+// Frames mixed are kept in the ring this long behind the output, so that a sound server's queue
+// can be taken back and mixed again (platform/sound/pulse_output.h); at most `undo_frames` are
+// taken back at once, well within it even while the decoder fills the ring. Decoded ahead: the
+// rest, about 0.93 s.
+constexpr std::size_t kept_behind_frames = 24576;
+constexpr int undo_frames = 10240;
+// What a sound server's queue may hold of a stream's spectrum frames not yet heard.
+constexpr std::size_t heard_frames = 16384;
+// The recent mixes, as they may be taken back: 64 pieces of 10 ms, well over the server's queue.
+constexpr std::size_t kept_mixes = 64;
+constexpr int max_kept_streams = 8;           // a mix of more streams than this cannot be taken back
 constexpr std::size_t decode_step_frames = 4096;  // output frames decoded per step
 constexpr std::uint64_t max_source_block = 4096;  // file frames read at once
 constexpr int min_source_rate = 1000;             // Hz; no audio file is really slower
@@ -131,9 +149,9 @@ struct Stream {
     bool looping = false;                  // a pass is followed by the next from the start
     std::uint64_t heard_in_pass = 0;       // frames of the current pass handed to the output
     bool pass_end_pending = false;         // a pass ended and no position query has said so yet
-    float heard[fft_size] = {};            // the last frames heard, channels averaged, as a ring
+    float heard[heard_frames] = {};        // the last frames heard, channels averaged, as a ring
     std::size_t heard_next = 0;            // where the next heard frame goes
-    std::size_t heard_count = 0;           // frames heard so far, up to fft_size
+    std::size_t heard_count = 0;           // frames heard so far, up to heard_frames
     float level = 0.0f;                    // the stream's share of the output, ramped towards
                                            // 1 while it plays and the output runs, else 0
     bool departed = false;                 // freed while heard: plays out its linger, then fades
@@ -142,11 +160,34 @@ struct Stream {
     std::shared_ptr<Stream> follower;      // queued to start the moment this pass ends
     bool follower_flags_loop = false;      // the follower loops once it plays
     std::uint64_t mixed_in = 0;            // the mix that already took this stream's frames
+    std::uint64_t heard_in_mix = 0;        // the last mix it was heard in (level above 0)
+    std::uint64_t serial = 0;              // fixed at creation: tells this stream from a later
+                                           // one made at the same address
 
     ~Stream() {
         if (resampler) SDL_FreeAudioStream(resampler);
         if (file) sf_close(file);
     }
+};
+
+// One stream's part in a mix, as it stood before: what undoing that mix puts back.
+struct MixedStream {
+    Stream* stream = nullptr;
+    std::uint64_t serial = 0;
+    std::uint64_t generation = 0;
+    std::size_t taken = 0;                 // frames it took from its ring
+    std::uint64_t heard_in_pass = 0;
+    float level = 0.0f;
+    std::uint64_t linger_left = 0;
+};
+
+// One mix of the output, kept while a sound server's queue may still be taken back.
+struct MixRecord {
+    int frames = 0;
+    float applied_volume = 1.0f;           // before the mix
+    bool undoable = true;                  // no pass ended or began in it, no stream restarted
+    int count = 0;
+    MixedStream streams[max_kept_streams];
 };
 
 struct SoundLayer {
@@ -165,10 +206,16 @@ struct SoundLayer {
     std::chrono::steady_clock::time_point last_mix;      // under lock: the output's last call
     float volume = 1.0f;                    // under lock: scales the mix
     float applied_volume = 1.0f;            // under lock: the gain reached, ramped towards volume
+    bool keep_mixes = false;                // under lock: the output may take its recent mixes back
+    MixRecord mixes_kept[kept_mixes];       // under lock: a ring of the recent mixes, newest last
+    std::size_t mixes_kept_count = 0;
+    std::size_t mixes_kept_next = 0;        // where the next record goes
+    std::uint64_t last_serial = 0;          // caller's thread
 
     // Caller's thread only.
     bool open = false;                      // BASS_Init has opened an output
-    SDL_AudioDeviceID device = 0;           // 0: the silent output is used
+    SDL_AudioDeviceID device = 0;           // the SDL output, if it is the one open
+    bool pulse = false;                     // the sound server's own stream is the one open
     bool idle_closed = false;               // the real output is closed while nothing plays
     bool output_lost = false;               // the output went away; the silent one stands in
     bool device_is_recording = false;       // SDL's disk or dummy driver: never closed when idle
@@ -203,17 +250,36 @@ float target_level(const SoundLayer& L, const Stream& s) {
     return 1.0f;
 }
 
+// Output thread, under lock: the stream `m` names, if it is still in the table or fading out.
+Stream* live_stream(SoundLayer& L, const MixedStream& m) {
+    for (auto& [handle, stream] : L.streams)
+        if (stream.get() == m.stream && stream->serial == m.serial) return stream.get();
+    for (auto& stream : L.departing)
+        if (stream.get() == m.stream && stream->serial == m.serial) return stream.get();
+    return nullptr;
+}
+
+void mix_stream(SoundLayer& L, Stream& s, float* out, int frames, int done = 0);
+
+// Under lock: `s` is heard, or was in a mix that may still be taken back and mixed again (a
+// sound server's queue), so a freed stream lives on until that is no longer so.
+bool still_heard(const SoundLayer& L, const Stream& s) {
+    return s.level > 0.0f || (L.keep_mixes && s.heard_in_mix != 0 && L.mixes - s.heard_in_mix < kept_mixes);
+}
+
 // Output thread, under lock: adds the next frames of `s` into `out`, advancing its position by
 // what was taken and moving its level towards its target by one ramp step a frame. A stream
 // whose level has come down to 0 with nothing to rise to takes nothing: it halts where the
-// fade ended. The spectrum records the stream's own frames, unscaled.
-void mix_stream(SoundLayer& L, Stream& s, float* out, int frames, int done = 0) {
-    if (s.mixed_in == L.mixes) return;  // already mixed into this buffer as a follower
-    s.mixed_in = L.mixes;
+// fade ended. The spectrum records the stream's own frames, unscaled. True when a pass ended or
+// began in these frames.
+bool mix_stream_frames(SoundLayer& L, Stream& s, float* out, int frames, int done) {
     const float target = target_level(L, s);
     const float step = 1.0f / ramp_frames;
-    while (done < frames) {
-        if (s.level == 0.0f && target == 0.0f) return;
+    bool crossed = false;
+    for (;;) {
+        if (s.level == 0.0f && target == 0.0f) return crossed;
+        // Checked before the end of the buffer: a pass that ended with the last frame of the
+        // previous buffer is followed at once, before anyone can see it ended alone.
         if (s.heard_in_pass == s.pass_frames && s.follower) {
             // The queued stream takes over at the first frame after this pass, at this one's
             // level: the two tracks meet as they were made, with nothing between them.
@@ -225,20 +291,22 @@ void mix_stream(SoundLayer& L, Stream& s, float* out, int frames, int done = 0) 
             s.level = 0.0f;
             next->mixed_in = L.mixes - 1;  // passed over earlier in this mix, when it was silent
             mix_stream(L, *next, out, frames, done);
-            return;
+            return true;
         }
+        if (done == frames) return crossed;
         if (s.heard_in_pass == s.pass_frames) {
             if (!s.looping) {
                 s.playing = false;  // the track's own end: its tail is the music, not faded
                 s.level = 0.0f;
-                return;
+                return true;
             }
             s.heard_in_pass = 0;
+            crossed = true;
         }
         std::uint64_t left_in_pass = s.pass_frames - s.heard_in_pass;
         std::size_t take = std::min<std::size_t>(frames - done, s.ring_count);
         take = std::min<std::uint64_t>(take, left_in_pass);
-        if (take == 0) return;  // the decoder is behind: silence, the position waits
+        if (take == 0) return crossed;  // the decoder is behind: silence, the position waits
         std::size_t i = 0;
         for (; i < take; ++i) {
             if (s.level != target) {
@@ -251,18 +319,70 @@ void mix_stream(SoundLayer& L, Stream& s, float* out, int frames, int done = 0) 
             o[0] += frame[0] * s.level;
             o[1] += frame[1] * s.level;
             s.heard[s.heard_next] = 0.5f * (frame[0] + frame[1]);
-            s.heard_next = (s.heard_next + 1) % fft_size;
+            s.heard_next = (s.heard_next + 1) % heard_frames;
         }
         take = i;
-        s.heard_count = std::min<std::size_t>(s.heard_count + take, fft_size);
+        s.heard_count = std::min<std::size_t>(s.heard_count + take, heard_frames);
         s.ring_start = (s.ring_start + take) % ring_frames;
         s.ring_count -= take;
         s.heard_in_pass += take;
         if (s.departed) s.linger_left -= std::min<std::uint64_t>(s.linger_left, take);
-        if (s.heard_in_pass == s.pass_frames) s.pass_end_pending = true;
+        if (s.heard_in_pass == s.pass_frames) {
+            s.pass_end_pending = true;
+            crossed = true;
+        }
         done += int(take);
-        if (take == 0) return;
+        if (take == 0) return crossed;
     }
+}
+
+// Output thread, under lock: mixes `s` (once a mix) and, where the output may take its mixes
+// back, keeps how the stream stood before in the newest record.
+void mix_stream(SoundLayer& L, Stream& s, float* out, int frames, int done) {
+    if (s.mixed_in == L.mixes) return;  // already mixed into this buffer as a follower
+    s.mixed_in = L.mixes;
+    const std::size_t ring_start = s.ring_start;
+    MixedStream before{&s, s.serial, s.generation, 0, s.heard_in_pass, s.level, s.linger_left};
+    const bool crossed = mix_stream_frames(L, s, out, frames, done);
+    if (before.level > 0.0f || s.level > 0.0f) s.heard_in_mix = L.mixes;
+    if (!L.keep_mixes) return;
+    MixRecord& record = L.mixes_kept[(L.mixes_kept_next + kept_mixes - 1) % kept_mixes];
+    if (crossed || record.count == max_kept_streams) {
+        record.undoable = false;
+        return;
+    }
+    before.taken = (s.ring_start + ring_frames - ring_start) % ring_frames;
+    if (before.taken == 0 && before.level == 0.0f && s.level == 0.0f) return;  // nothing to undo
+    record.streams[record.count++] = before;
+}
+
+// Output thread, under lock: puts the streams back as they stood before the newest kept mixes,
+// as many whole mixes as fit in `frames`, stopping at one that cannot be undone. Their frames are
+// still in the rings (kept_behind_frames). Returns the frames undone.
+int undo_mixes(SoundLayer& L, int frames) {
+    int undone = 0;
+    while (L.mixes_kept_count > 0) {
+        const std::size_t newest = (L.mixes_kept_next + kept_mixes - 1) % kept_mixes;
+        const MixRecord& record = L.mixes_kept[newest];
+        if (!record.undoable || undone + record.frames > frames) break;
+        for (int i = record.count - 1; i >= 0; --i) {
+            const MixedStream& m = record.streams[i];
+            Stream* s = live_stream(L, m);
+            if (!s || s->generation != m.generation) continue;  // freed and gone, or restarted
+            s->ring_start = (s->ring_start + ring_frames - m.taken) % ring_frames;
+            s->ring_count += m.taken;
+            s->heard_in_pass = m.heard_in_pass;
+            s->level = m.level;
+            s->linger_left = m.linger_left;
+            s->heard_next = (s->heard_next + heard_frames - m.taken) % heard_frames;
+            s->heard_count -= std::min(s->heard_count, m.taken);
+        }
+        L.applied_volume = record.applied_volume;
+        undone += record.frames;
+        L.mixes_kept_next = newest;
+        L.mixes_kept_count--;
+    }
+    return undone;
 }
 
 // Output thread, under lock: what every gain and limit applies to, in one place, after the
@@ -291,6 +411,15 @@ void mix_output(float* out, int frames) {
         const auto now = std::chrono::steady_clock::now();
         L.last_mix = now;
         L.mixes++;
+        if (L.keep_mixes) {
+            MixRecord& record = L.mixes_kept[L.mixes_kept_next];
+            record.frames = frames;
+            record.applied_volume = L.applied_volume;
+            record.undoable = true;
+            record.count = 0;
+            L.mixes_kept_next = (L.mixes_kept_next + 1) % kept_mixes;
+            L.mixes_kept_count = std::min(L.mixes_kept_count + 1, kept_mixes);
+        }
         for (auto& [handle, stream] : L.streams) mix_stream(L, *stream, out, frames);
         for (auto& stream : L.departing) mix_stream(L, *stream, out, frames);
         finish_output(L, out, frames);
@@ -306,6 +435,30 @@ void mix_output(float* out, int frames) {
 // SDL's audio thread.
 void sdl_output_callback(void*, Uint8* bytes, int length) {
     mix_output(reinterpret_cast<float*>(bytes), length / int(sizeof(float) * output_channels));
+}
+
+// The sound server's writer thread, takes the lock: every stream that is heard has `frames`
+// frames decoded, or reaches the end of its pass within them with what follows it decoded too.
+// Its queue is filled far faster than it plays, so it waits for the decoder when it would
+// otherwise mix silence in place of a stream.
+bool streams_ready(int frames) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    for (auto& [handle, stream] : L.streams) {
+        const Stream& s = *stream;
+        if (!s.playing || target_level(L, s) == 0.0f || s.ring_count >= std::size_t(frames)) continue;
+        const std::uint64_t left = s.pass_frames - s.heard_in_pass;
+        if (s.ring_count < left) return false;  // the decoder is behind within the pass
+        if (s.follower ? s.follower->ring_count < std::uint64_t(frames) - left : s.looping) return false;
+    }
+    return true;
+}
+
+// The sound server's writer thread, takes the lock: undoes the last mixes, at most `frames`.
+int take_back_mixes(int frames) {
+    SoundLayer& L = layer();
+    std::lock_guard<std::mutex> guard(L.lock);
+    return undo_mixes(L, std::min(frames, undo_frames));
 }
 
 // The silent output's thread: consumes one device buffer per buffer period, as a sound card would.
@@ -421,7 +574,7 @@ void decode_step(SoundLayer& L, Stream& s) {
         std::lock_guard<std::mutex> guard(L.lock);
         generation = s.generation;
         looping = s.looping;
-        space = ring_frames - s.ring_count;
+        space = ring_frames - kept_behind_frames - std::min(s.ring_count, ring_frames - kept_behind_frames);
         write_at = (s.ring_start + s.ring_count) % ring_frames;
         // A length that is only an estimate stays ahead of the decoder until the real end shows.
         if (!s.length_recorded && s.pass_frames - s.decoded_in_pass < decode_step_frames &&
@@ -475,12 +628,12 @@ void run_decoder() {
             for (;;) {
                 if (L.quitting) return;
                 auto gone = std::stable_partition(L.departing.begin(), L.departing.end(),
-                                                  [](const auto& stream) { return stream->level > 0.0f; });
+                                                  [&](const auto& stream) { return still_heard(L, *stream); });
                 std::move(gone, L.departing.end(), std::back_inserter(faded));
                 L.departing.erase(gone, L.departing.end());
                 for (auto& [handle, stream] : L.streams)
                     if (!stream->decoder_idle && stream->pass_frames != 0 &&
-                        ring_frames - stream->ring_count >= decode_step_frames)
+                        stream->ring_count + kept_behind_frames + decode_step_frames <= ring_frames)
                         hungry.push_back(stream);
                 if (!hungry.empty() || !faded.empty()) break;
                 L.decoder_wake.wait_for(guard, std::chrono::milliseconds(50));
@@ -503,6 +656,7 @@ void close_at_exit() {
     L.decoder_wake.notify_all();
     L.silent_wake.notify_all();
     if (L.device) SDL_CloseAudioDevice(L.device);
+    if (L.pulse) pulse_output_close();
     if (L.decoder.joinable()) L.decoder.join();
     if (L.silent_output.joinable()) L.silent_output.join();
 }
@@ -532,15 +686,55 @@ void stop_silent_output() {
     L.silent_output.join();
 }
 
+// Caller's thread: the sound server's own stream (pulse_output.h), which the output's mixes may
+// be taken back from; the names are the ones the program gave SDL for its sound.
+bool open_pulse_output(std::string* why) {
+    SoundLayer& L = layer();
+    auto hint = [](const char* name, const char* otherwise) {
+        const char* value = SDL_GetHint(name);
+        return std::string(value && *value ? value : otherwise);
+    };
+    const PulseNames names{hint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tamvisk"),
+                           hint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Tamvisk"),
+                           hint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music")};
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        L.keep_mixes = true;
+        L.mixes_kept_count = 0;
+    }
+    const bool opened = pulse_output_open(PulseMixer{mix_output, streams_ready, take_back_mixes}, names, why);
+    std::lock_guard<std::mutex> guard(L.lock);
+    // The output asks for sound from now on; on a busy machine the opening alone may take longer
+    // than an output is allowed to stay silent.
+    L.last_mix = std::chrono::steady_clock::now();
+    L.keep_mixes = opened;
+    return opened;
+}
+
 // Caller's thread: opens the default output, 44100 Hz stereo float, and lets it play; the
-// silent output, if it stood in, ends. `fresh`: SDL's audio driver is started anew first, since
-// its connection to a sound server that went away stays dead; it is the driver that worked last
-// (a user's SDL_AUDIODRIVER still wins), so a sound server's short absence never sends the show
-// to another route to the sound card. The default device is asked for by no name, so a sound
-// server may move the stream when its default changes (headphones plugged in).
+// silent output, if it stood in, ends. Where a PulseAudio server answers (PulseAudio, or
+// PipeWire's service for it) and the user has not asked SDL for another driver, the layer's own
+// stream on it; otherwise SDL's. `fresh`: SDL's audio driver is started anew first, since its
+// connection to a sound server that went away stays dead; it is the driver that worked last (a
+// user's SDL_AUDIODRIVER still wins), so a sound server's short absence never sends the show to
+// another route to the sound card. The default device is asked for by no name, so a sound server
+// may move the stream when its default changes (headphones plugged in).
 bool open_output(bool fresh, std::string* why) {
     SoundLayer& L = layer();
     L.last_try = std::chrono::steady_clock::now();
+    const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+    const std::string route = L.driver.empty() ? (asked ? asked : "") : L.driver;
+    if (route.empty() || route == "pulseaudio") {
+        if (open_pulse_output(why)) {
+            L.driver = "pulseaudio";
+            L.device_is_recording = false;
+            stop_silent_output();
+            L.pulse = true;
+            L.idle_closed = false;
+            return true;
+        }
+        if (!route.empty()) return false;  // the server that played before, or the one asked for
+    }
     if (fresh) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         if (!L.driver.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, L.driver.c_str());
@@ -576,14 +770,30 @@ bool open_output(bool fresh, std::string* why) {
     return true;
 }
 
+// Caller's thread: closes the real output, whichever it is.
+void close_output() {
+    SoundLayer& L = layer();
+    if (L.device) SDL_CloseAudioDevice(L.device);
+    if (L.pulse) pulse_output_close();
+    L.device = 0;
+    L.pulse = false;
+    std::lock_guard<std::mutex> guard(L.lock);
+    L.keep_mixes = false;
+}
+
+// Caller's thread: the mix has changed; a sound server's queue is mixed again from just ahead of
+// what is heard, so the change is heard at once.
+void change_heard_now() {
+    if (layer().pulse) pulse_output_retract();
+}
+
 // Caller's thread: the output has gone away. The silent output stands in, so positions go on
 // and the show with them, and an output is tried again every second.
 void lose_output(const char* why) {
     SoundLayer& L = layer();
     report_problem("sound", "the sound output was lost (%s); the show goes on silently, and the "
                    "sound comes back once an output opens again (tried every second)", why);
-    if (L.device) SDL_CloseAudioDevice(L.device);
-    L.device = 0;
+    close_output();
     L.idle_closed = false;
     L.output_lost = true;
     start_silent_output();
@@ -606,15 +816,14 @@ void tend_output() {
         last_mix = L.last_mix;
         last_audible = L.last_audible;
     }
-    if (L.device) {
-        if (SDL_GetAudioDeviceStatus(L.device) == SDL_AUDIO_STOPPED) {
+    if (L.device || L.pulse) {
+        if (L.device ? SDL_GetAudioDeviceStatus(L.device) == SDL_AUDIO_STOPPED : pulse_output_failed()) {
             lose_output("the device or its sound server went away");
         } else if (now - last_mix > std::chrono::milliseconds(output_stall_ms)) {
             lose_output("it stopped asking for sound");
         } else if (!running && !audible && !L.device_is_recording &&
                    now - last_audible > std::chrono::milliseconds(idle_close_ms)) {
-            SDL_CloseAudioDevice(L.device);
-            L.device = 0;
+            close_output();
             L.idle_closed = true;
         }
         return;
@@ -705,10 +914,12 @@ BOOL BASS_Free() {
         released_fading.swap(L.departing);
         L.running = false;
         L.quitting = false;
+        L.keep_mixes = false;
     }
     released.clear();  // the last owners: every file closes here, with no thread left to read it
     released_fading.clear();
     L.device = 0;
+    L.pulse = false;
     L.idle_closed = false;
     L.output_lost = false;
     L.open = false;
@@ -723,16 +934,22 @@ BOOL BASS_Start() {
         std::string why;
         if (!open_output(false, &why) && !open_output(true, &why)) lose_output(why.c_str());
     }
-    std::lock_guard<std::mutex> guard(L.lock);
-    L.running = true;
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        L.running = true;
+    }
+    change_heard_now();
     return TRUE;
 }
 
 BOOL BASS_Pause() {
     SoundLayer& L = layer();
     if (!L.open) return FALSE;
-    std::lock_guard<std::mutex> guard(L.lock);
-    L.running = false;
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        L.running = false;
+    }
+    change_heard_now();
     return TRUE;
 }
 
@@ -756,6 +973,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
     SNDFILE* source = open_quietly(path, info);
     if (!source) return refuse_file(path, open_failure(sf_error(nullptr)));
     auto s = std::make_shared<Stream>();
+    s->serial = ++L.last_serial;
     s->file = source;
     s->path = path;
     s->file_bytes = std::uint64_t(info_on_disk.st_size);
@@ -790,8 +1008,13 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
         return refuse_file(path, std::string("cannot convert its audio: ") + SDL_GetError());
 
     // The first frames are decoded here, a few milliseconds of file input, so that the stream can
-    // be heard from the first output buffer after BASS_StreamPlay.
+    // be heard from the first output buffer after BASS_StreamPlay; with a sound server's queue,
+    // as many as a change writes over what it has queued (about 0.28 s).
     decode_step(L, *s);
+    for (std::size_t before = 0; L.pulse && s->ring_count > before && s->ring_count < std::size_t(undo_frames);) {
+        before = s->ring_count;
+        decode_step(L, *s);
+    }
 
     HSTREAM handle;
     {
@@ -826,6 +1049,7 @@ BOOL BASS_StreamPlay(HSTREAM handle, BOOL, DWORD flags) {
         s.decoder_idle = false;
     }
     L.decoder_wake.notify_one();
+    change_heard_now();
     return TRUE;
 }
 
@@ -843,7 +1067,7 @@ BOOL queue_stream_after(HSTREAM next, HSTREAM current, DWORD flags) {
 BOOL BASS_StreamFree(HSTREAM handle) {
     SoundLayer& L = layer();
     std::shared_ptr<Stream> released;  // closed after the lock is let go (or by the decoder)
-    std::lock_guard<std::mutex> guard(L.lock);
+    std::unique_lock<std::mutex> guard(L.lock);
     auto found = L.streams.find(handle);
     if (found == L.streams.end()) return FALSE;
     released = std::move(found->second);
@@ -851,12 +1075,14 @@ BOOL BASS_StreamFree(HSTREAM handle) {
     released->follower = nullptr;
     for (auto& [other, stream] : L.streams)
         if (stream->follower == released) stream->follower = nullptr;
-    if (released->level > 0.0f) {
+    if (still_heard(L, *released)) {
         // Heard now: it plays on until the next stream starts, then fades out as that one fades in.
         released->departed = true;
         released->departed_at_play = L.plays;
         released->linger_left = linger_frames;
         L.departing.push_back(std::move(released));
+        guard.unlock();
+        change_heard_now();
     }
     return TRUE;
 }
@@ -891,6 +1117,8 @@ DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length) {
             L.hann[n] = float(0.5 - 0.5 * std::cos(2.0 * M_PI * n / fft_size));
     }
     std::size_t heard_count;
+    const std::size_t queued_frames =
+        L.pulse ? std::min<std::size_t>(pulse_output_delay_frames(), heard_frames - fft_size) : 0;
     {
         std::lock_guard<std::mutex> guard(L.lock);
         std::shared_ptr<Stream> found = find_stream(handle);
@@ -899,12 +1127,15 @@ DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length) {
             return no_value;
         }
         Stream& s = *found;
-        heard_count = s.heard_count;
+        // A sound server's queue holds the newest frames mixed: they are not heard yet.
+        const std::size_t queued = std::min(queued_frames, s.heard_count);
+        heard_count = std::min<std::size_t>(s.heard_count - queued, fft_size);
+        const std::size_t end = (s.heard_next + heard_frames - queued) % heard_frames;
         // Oldest first; frames not heard yet are silence at the front.
-        std::size_t missing = fft_size - s.heard_count;
+        std::size_t missing = fft_size - heard_count;
         std::fill(L.fft_input, L.fft_input + missing, 0.0f);
         for (std::size_t i = missing; i < std::size_t(fft_size); ++i)
-            L.fft_input[i] = s.heard[(s.heard_next + i) % fft_size];
+            L.fft_input[i] = s.heard[(end + heard_frames - fft_size + i) % heard_frames];
     }
     if (heard_count == 0) {
         std::fill(magnitudes, magnitudes + fft_bins, 0.0f);
@@ -922,8 +1153,11 @@ DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length) {
 
 BOOL BASS_SetVolume(float volume) {
     SoundLayer& L = layer();
-    std::lock_guard<std::mutex> guard(L.lock);
-    L.volume = std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f);
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        L.volume = std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f);
+    }
+    change_heard_now();
     return TRUE;
 }
 

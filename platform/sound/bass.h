@@ -1,5 +1,6 @@
-// The audio-library calls the player makes, under their own names, over SDL2 audio output,
-// libsndfile decoding, SDL's audio-stream resampler and FFTW. Only this subset exists.
+// The audio-library calls the player makes, under their own names, over a PulseAudio server's
+// own stream (PipeWire's too) or SDL2 audio output, libsndfile decoding, SDL's audio-stream
+// resampler and FFTW. Only this subset exists.
 //
 // Implemented (platform/sound/bass.cpp):
 // - BASS_Init: the default output, 44100 Hz stereo float, opened once; without a usable output

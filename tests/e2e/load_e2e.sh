@@ -8,7 +8,7 @@
 # back, reported by the same preloaded library) over the 10 s after the load stays within 16 MB
 # of the heap over the 10 s before it (medians). Each track change frees one stream and makes
 # another, and the load must have made at least 128 (sound files opened, counted by the same
-# library; some 600 in practice): a leak of one stream's buffer (its 256 kB ring alone) per change
+# library; some 600 in practice): a leak of one stream's buffer (its 512 kB ring alone) per change
 # would add 32 MB and more. Without a leak the heap in use moves by up to 6 MB between two
 # moments, with what the renderer holds for the frame in hand; resident memory, printed but not
 # judged, moves by 3 to 5 MB more as the allocator keeps and gives back the pages of freed streams.

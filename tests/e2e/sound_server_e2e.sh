@@ -54,6 +54,8 @@ life() {
     printf '4\nt0.wav@One@\nt1.wav@Two@\nt2.wav@Three@\nt3.flac@Steady@\n' >"$folder/music/music.cfg"
 
     record "$folder/a.raw"
+    # The show's first sound comes within moments of its start: the recording runs first.
+    wait_for 10 grown "$folder/a.raw" $((second_bytes / 10)) || true
     work=$folder  # where start_show puts the program's output; kept, not cleaned up
     start_show --in "$folder" env SDL_AUDIODRIVER=pulseaudio "$exe"
     focus_show
@@ -95,6 +97,11 @@ life() {
     k1=$(size "$folder/a.raw")
     if r=$(checks tracks "$folder/a.raw" "$kz" "$k1" 0 "${tones[@]}"); then say "change by key: $r"; else bad "change by key: $r"; fi
     if r=$(checks clicks "$folder/a.raw" 0 "$k1" "${tones[@]}"); then say "no clicks: $r"; else bad "clicks: $r"; fi
+
+    # Nothing went away yet: an output that is slow to start on a busy machine is not lost.
+    if grep -q '^tamvisk: sound: the sound output was lost' "$folder/out.txt"; then
+        bad "the output was said to be lost while its server ran: $(grep -m1 '^tamvisk: sound:' "$folder/out.txt")"
+    fi
 
     # The server goes away and comes back.
     kill "$rec" 2>/dev/null; wait "$rec" 2>/dev/null || true; rec=""
