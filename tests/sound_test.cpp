@@ -20,10 +20,18 @@ namespace {
 
 constexpr DWORD no_value = 0xFFFFFFFF;
 
+// Every test starts from a silent output: a stream an earlier test freed may still be playing
+// out its linger, and would otherwise be heard at the start of this test's capture.
 std::string open_output() {
     std::string capture = capture_output_to_disk();
     BASS_Init(-1, 44100, 0, nullptr);
     BASS_Start();
+    EXPECT_TRUE(wait_until([&] {
+        std::size_t frames = captured_frames(capture);
+        if (frames < 4096) return true;
+        std::vector<float> last = read_capture(capture, frames - 4096);
+        return std::all_of(last.begin(), last.end(), [](float v) { return v == 0.0f; });
+    })) << "the output never fell silent";
     return capture;
 }
 
