@@ -782,9 +782,10 @@ void close_output() {
 }
 
 // Caller's thread: the mix has changed; a sound server's queue is mixed again from just ahead of
-// what is heard, so the change is heard at once.
-void change_heard_now() {
-    if (layer().pulse) pulse_output_retract();
+// what is heard, so the change is heard at once (a stop or a start, as soon as the change of
+// track it usually opens is whole).
+void change_heard_now(bool opening_change = false) {
+    if (layer().pulse) pulse_output_retract(opening_change);
 }
 
 // Caller's thread: the output has gone away. The silent output stands in, so positions go on
@@ -938,23 +939,32 @@ BOOL BASS_Start() {
         std::lock_guard<std::mutex> guard(L.lock);
         L.running = true;
     }
-    change_heard_now();
+    change_heard_now(true);
     return TRUE;
 }
 
-BOOL BASS_Pause() {
+namespace {
+
+BOOL halt(bool opening_change) {
     SoundLayer& L = layer();
     if (!L.open) return FALSE;
     {
         std::lock_guard<std::mutex> guard(L.lock);
         L.running = false;
     }
-    change_heard_now();
+    change_heard_now(opening_change);
     return TRUE;
 }
 
+}  // namespace
+
+BOOL BASS_Pause() {
+    return halt(false);
+}
+
+// The player stops before every change of track, so a stop is heard with the change after it.
 BOOL BASS_Stop() {
-    return BASS_Pause();
+    return halt(true);
 }
 
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
@@ -1081,8 +1091,9 @@ BOOL BASS_StreamFree(HSTREAM handle) {
         released->departed_at_play = L.plays;
         released->linger_left = linger_frames;
         L.departing.push_back(std::move(released));
+        const bool stopped = !L.running;  // freed in a change of track, after its stop
         guard.unlock();
-        change_heard_now();
+        change_heard_now(stopped);
     }
     return TRUE;
 }

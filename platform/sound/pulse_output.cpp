@@ -38,6 +38,11 @@ constexpr int ahead_frames = rate / 25;          // 40 ms
 // Below this much queued, a piece is mixed even if a stream's decoder is behind (it then plays
 // silence there, as it would on any output).
 constexpr int low_frames = rate / 20;            // 50 ms
+// The player changes track with a few calls in a row: stop, free, start, open, play. Written
+// before the play, the first of them leave a fade and silence in the part the server may read
+// before the next rewrite comes (PulseAudio takes 20 ms at a time): a gap before the new track.
+// So they wait for a change that is written at once (a play), or for this long when none comes.
+constexpr auto change_wait = std::chrono::milliseconds(20);
 constexpr auto connect_limit = std::chrono::seconds(2);
 constexpr auto timing_limit = std::chrono::milliseconds(100);
 
@@ -49,6 +54,7 @@ struct Output {
     std::thread writer;
     std::atomic<bool> quit{false};
     std::atomic<bool> retract{false};
+    std::atomic<std::int64_t> change_due{0};  // an opening of a change waits until then (steady ns), 0: none
     std::atomic<bool> failed{false};
     std::atomic<int> delay{0};
 
@@ -62,6 +68,11 @@ struct Output {
 };
 
 Output* current = nullptr;  // caller's thread
+
+std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool connection_good(const Output& o) {
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(o.context))) return false;
@@ -165,11 +176,22 @@ void run_writer(Output* o) {
     for (;;) {
         if (o->quit) return;
         if (!connection_good(*o)) break;
+        int wait_us = -1;
+        if (const std::int64_t due = o->change_due) {
+            const std::int64_t left = due - steady_ns();
+            if (o->retract || left <= 0) {
+                o->change_due = 0;
+                o->retract = true;
+            } else {
+                wait_us = int(left / 1000) + 1;
+            }
+        }
         if (o->retract.exchange(false)) rewrite(*o);
         if (!fill(*o)) break;
         // Waiting for the decoder: looked at again shortly, as the server may not ask for more
         // until it has what it waits for before it starts to play.
-        if (pa_mainloop_prepare(o->loop, o->waiting ? 5000 : -1) < 0 || pa_mainloop_poll(o->loop) < 0 ||
+        if (o->waiting) wait_us = wait_us < 0 ? 5000 : std::min(wait_us, 5000);
+        if (pa_mainloop_prepare(o->loop, wait_us) < 0 || pa_mainloop_poll(o->loop) < 0 ||
             pa_mainloop_dispatch(o->loop) < 0)
             break;
     }
@@ -237,9 +259,15 @@ bool pulse_output_failed() {
     return current && current->failed;
 }
 
-void pulse_output_retract() {
+void pulse_output_retract(bool opening_change) {
     if (!current) return;
-    current->retract = true;
+    if (!opening_change) {
+        current->retract = true;
+    } else {
+        std::int64_t none = 0;
+        current->change_due.compare_exchange_strong(
+            none, steady_ns() + std::chrono::duration_cast<std::chrono::nanoseconds>(change_wait).count());
+    }
     pa_mainloop_wakeup(current->loop);
 }
 

@@ -43,8 +43,10 @@ void pulse_output_close();
 bool pulse_output_failed();
 
 // Caller's thread: the mix has changed; what is queued beyond the server's read point is mixed
-// again. Returns at once; the writer does it.
-void pulse_output_retract();
+// again. Returns at once; the writer does it. A call that usually opens a change of track
+// (`opening_change`: a stop, a start) waits up to 20 ms for the rest of the change, so that the
+// change is written whole.
+void pulse_output_retract(bool opening_change = false);
 
 // Caller's thread: about how many frames mixed have not been heard yet (0 when none is open).
 int pulse_output_delay_frames();

@@ -3,11 +3,13 @@
 # a runtime folder of its own with a null sink recorded from its monitor (parec): PulseAudio, and
 # PipeWire with WirePlumber and its PulseAudio service on a private bus. One life of the program
 # per server, both at once, each on a desktop of its own. In turn, on each:
+#   - forty changes of track by the sound layer alone (track_changes) follow each other with
+#     no silence and no click;
 #   - three 2-second tones that end by themselves are heard for exactly 2 s each, with no
 #     silence at the changes (the next track follows the last frame of the one before);
-#   - pause, resume, stop, play and a change by key are heard without a click (a sine predictor
-#     leaves nothing of the fades), the change by key without silence, and while paused the
-#     stream is closed or corked;
+#   - pause, resume, stop, play and five changes by key are heard without a click (a sine
+#     predictor leaves nothing of the fades), the changes by key without silence, and while
+#     paused the stream is closed or corked;
 #   - the server is killed and started again: one line says so, and the sound is heard again
 #     within 3 s of the new server answering;
 #   - the pause key is heard to act within 100 ms;
@@ -53,6 +55,21 @@ life() {
     sox -n -r 44100 -c 2 -b 16 "$folder/music/t3.flac" synth $((soak + 60)) sine "${tones[3]}" vol 0.5
     printf '4\nt0.wav@One@\nt1.wav@Two@\nt2.wav@Three@\nt3.flac@Steady@\n' >"$folder/music/music.cfg"
 
+    # Forty changes through the sound layer alone, before the show starts, as the player makes
+    # them: the new track follows the old with no silence and no click, wherever the server is
+    # in taking its pieces.
+    local changes
+    changes="$(dirname "$exe")/track_changes"
+    [ -x "$changes" ] || fail "no track_changes next to $exe"
+    record "$folder/c.raw"
+    "$changes" 40 "$folder/music/t0.wav" "$folder/music/t1.wav" 2>>"$folder/changes.txt" || bad "track_changes failed"
+    kill "$rec"; wait "$rec" 2>/dev/null || true
+    local c
+    c=$(size "$folder/c.raw")
+    if r=$(checks tracks "$folder/c.raw" 0 "$c" 0 "${tones[0]}" "${tones[1]}"); then say "40 changes by the layer alone: no gap"
+    else bad "40 changes by the layer alone: $r"; fi
+    if r=$(checks clicks "$folder/c.raw" 0 "$c" "${tones[0]}" "${tones[1]}"); then say "40 changes, no clicks: $r"; else bad "40 changes, clicks: $r"; fi
+
     record "$folder/a.raw"
     # The show's first sound comes within moments of its start: the recording runs first.
     wait_for 10 grown "$folder/a.raw" $((second_bytes / 10)) || true
@@ -93,7 +110,13 @@ life() {
     key x; wait_for 30 grown "$folder/a.raw" $(($(size "$folder/a.raw") + second_bytes))
     local kz
     kz=$(size "$folder/a.raw")
-    key z; wait_for 30 grown "$folder/a.raw" $(($(size "$folder/a.raw") + 3 * second_bytes))
+    # Back, on, back, on and back again, half a second apart: each change writes over what the
+    # server has queued, at whatever moment the server takes its next piece.
+    local change
+    for change in z b z b z; do
+        key $change; wait_for 30 grown "$folder/a.raw" $(($(size "$folder/a.raw") + second_bytes / 2))
+    done
+    wait_for 30 grown "$folder/a.raw" $(($(size "$folder/a.raw") + 3 * second_bytes))
     k1=$(size "$folder/a.raw")
     if r=$(checks tracks "$folder/a.raw" "$kz" "$k1" 0 "${tones[@]}"); then say "change by key: $r"; else bad "change by key: $r"; fi
     if r=$(checks clicks "$folder/a.raw" 0 "$k1" "${tones[@]}"); then say "no clicks: $r"; else bad "clicks: $r"; fi
