@@ -5,6 +5,7 @@
 // the rewrites. The two share only the atomics of `Output` and pa_mainloop_wakeup.
 #include "platform/sound/pulse_output.h"
 
+#include <pthread.h>
 #include <pulse/pulseaudio.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -12,6 +13,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -42,7 +46,15 @@ constexpr int low_frames = rate / 20;            // 50 ms
 // before the play, the first of them leave a fade and silence in the part the server may read
 // before the next rewrite comes (PulseAudio takes 20 ms at a time): a gap before the new track.
 // So they wait for a change that is written at once (a play), or for this long when none comes.
-constexpr auto change_wait = std::chrono::milliseconds(20);
+// On a loaded machine the caller's thread may wait far longer than that for a processor between
+// two calls of the same change, so only the time it runs or sleeps counts, not the time it
+// waits to run.
+constexpr std::int64_t change_wait_ns = 20'000'000;
+// However long the caller is kept from running, a change is written after this.
+constexpr std::int64_t change_limit_ns = 500'000'000;
+// While a change waits, the caller's thread is looked at this often: while it is not asleep,
+// only the time it has run counts.
+constexpr int change_poll_us = 2000;
 constexpr auto connect_limit = std::chrono::seconds(2);
 constexpr auto timing_limit = std::chrono::milliseconds(100);
 
@@ -54,7 +66,13 @@ struct Output {
     std::thread writer;
     std::atomic<bool> quit{false};
     std::atomic<bool> retract{false};
-    std::atomic<std::int64_t> change_due{0};  // an opening of a change waits until then (steady ns), 0: none
+    // A change opened by the caller's thread, waiting for the rest of it: when it began (steady
+    // ns; 0: none), that thread's id, its processor clock and the time it had run by then. Only
+    // the caller's thread sets `change_from`, and only when it is 0; the writer sets it to 0.
+    std::atomic<std::int64_t> change_from{0};
+    std::atomic<pid_t> change_caller{0};
+    std::atomic<clockid_t> change_clock{};
+    std::atomic<std::int64_t> change_ran_from{0};
     std::atomic<bool> failed{false};
     std::atomic<int> delay{0};
 
@@ -63,6 +81,10 @@ struct Output {
     std::size_t queue_bytes = 0;  // the queue the server granted
     bool seek_next = false;       // the next piece goes at `written`, over what is queued there
     int rewrite_left = 0;         // frames taken back and not yet written again
+    std::int64_t change_seen = 0;     // the change waiting when last looked at (its change_from)
+    std::int64_t change_counted = 0;  // ns of it that count: the caller ran or slept
+    std::int64_t change_looked = 0;   // when it was last looked at (steady ns)
+    std::int64_t change_ran = 0;      // the caller's processor clock then
     bool waiting = false;         // the last fill stopped for the decoder, not for the server
     std::vector<float> piece = std::vector<float>(std::size_t(piece_frames) * channels);
 };
@@ -72,6 +94,51 @@ Output* current = nullptr;  // caller's thread
 std::int64_t steady_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+pid_t thread_id() {
+    return pid_t(syscall(SYS_gettid));
+}
+
+// Thread `id` of this process is running or waiting to run, or waits for the disk: not asleep.
+bool busy(pid_t id) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(id));
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) return false;
+    char line[512] = {};
+    const std::size_t length = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    const char* name_end = std::strrchr(line, ')');  // the state follows the name in brackets
+    if (length == 0 || !name_end || name_end[1] != ' ') return false;
+    return name_end[2] == 'R' || name_end[2] == 'D';
+}
+
+// The time a thread has run, by its processor clock (ns); 0 if it cannot be read.
+std::int64_t ran_ns(clockid_t clock) {
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0) return 0;
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Writer thread: microseconds until a change opened by the caller is looked at again, 0 when it
+// is due now, -1 when none waits.
+int change_due_in(Output& o) {
+    const std::int64_t from = o.change_from;
+    if (from == 0) return -1;
+    const std::int64_t now = steady_ns();
+    const std::int64_t ran = ran_ns(o.change_clock);
+    if (o.change_seen != from) {
+        o.change_seen = from;
+        o.change_counted = 0;
+        o.change_looked = from;
+        o.change_ran = o.change_ran_from;
+    }
+    o.change_counted += busy(o.change_caller) ? ran - o.change_ran : now - o.change_looked;
+    o.change_looked = now;
+    o.change_ran = ran;
+    if (o.retract || o.change_counted >= change_wait_ns || now - from >= change_limit_ns) return 0;
+    return change_poll_us;
 }
 
 bool connection_good(const Output& o) {
@@ -170,21 +237,17 @@ void rewrite(Output& o) {
 void run_writer(Output* o) {
     // The queue is deep, but a writer that the machine starves for longer than it empties it
     // is heard; a raised priority where the system allows it (SDL's audio thread does the same).
-    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -20);
+    setpriority(PRIO_PROCESS, thread_id(), -20);
     // Filled first: the server asks for the whole queue when the stream is made, and says
     // nothing more until it has begun to play it.
     for (;;) {
         if (o->quit) return;
         if (!connection_good(*o)) break;
-        int wait_us = -1;
-        if (const std::int64_t due = o->change_due) {
-            const std::int64_t left = due - steady_ns();
-            if (o->retract || left <= 0) {
-                o->change_due = 0;
-                o->retract = true;
-            } else {
-                wait_us = int(left / 1000) + 1;
-            }
+        int wait_us = change_due_in(*o);
+        if (wait_us == 0) {
+            o->change_from = 0;
+            o->retract = true;
+            wait_us = -1;
         }
         if (o->retract.exchange(false)) rewrite(*o);
         if (!fill(*o)) break;
@@ -263,10 +326,13 @@ void pulse_output_retract(bool opening_change) {
     if (!current) return;
     if (!opening_change) {
         current->retract = true;
-    } else {
-        std::int64_t none = 0;
-        current->change_due.compare_exchange_strong(
-            none, steady_ns() + std::chrono::duration_cast<std::chrono::nanoseconds>(change_wait).count());
+    } else if (current->change_from == 0) {
+        clockid_t clock{};
+        if (pthread_getcpuclockid(pthread_self(), &clock) != 0) clock = CLOCK_MONOTONIC;  // wall time, then
+        current->change_caller = thread_id();
+        current->change_clock = clock;
+        current->change_ran_from = ran_ns(clock);
+        current->change_from = steady_ns();
     }
     pa_mainloop_wakeup(current->loop);
 }

@@ -14,6 +14,8 @@
 //   so; the rewrite starts 40 ms beyond that, more than the server takes at once (PipeWire about
 //   11 ms) and the time the rewrite takes to reach it. One that still reaches the server after
 //   it has read past that point is heard as a click.
+// - A change whose caller is kept from running for longer than the queue holds beyond that
+//   point (about 160 ms) in the middle of it is heard as its first calls alone: a silence.
 #pragma once
 
 #include <string>
@@ -45,7 +47,8 @@ bool pulse_output_failed();
 // Caller's thread: the mix has changed; what is queued beyond the server's read point is mixed
 // again. Returns at once; the writer does it. A call that usually opens a change of track
 // (`opening_change`: a stop, a start) waits up to 20 ms for the rest of the change, so that the
-// change is written whole.
+// change is written whole; the time the calling thread waits for a processor meanwhile does not
+// count (up to half a second in all).
 void pulse_output_retract(bool opening_change = false);
 
 // Caller's thread: about how many frames mixed have not been heard yet (0 when none is open).

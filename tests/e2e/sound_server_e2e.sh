@@ -4,7 +4,8 @@
 # PipeWire with WirePlumber and its PulseAudio service on a private bus. One life of the program
 # per server, both at once, each on a desktop of its own. In turn, on each:
 #   - forty changes of track by the sound layer alone (track_changes) follow each other with
-#     no silence and no click;
+#     no silence and no click, half of them made while the caller is kept from running for
+#     60 ms in the middle, as on a loaded machine;
 #   - three 2-second tones that end by themselves are heard for exactly 2 s each, with no
 #     silence at the changes (the next track follows the last frame of the one before);
 #   - pause, resume, stop, play and five changes by key are heard without a click (a sine
@@ -57,12 +58,13 @@ life() {
 
     # Forty changes through the sound layer alone, before the show starts, as the player makes
     # them: the new track follows the old with no silence and no click, wherever the server is
-    # in taking its pieces.
+    # in taking its pieces, and when the caller is kept waiting for a processor in the middle.
     local changes
     changes="$(dirname "$exe")/track_changes"
     [ -x "$changes" ] || fail "no track_changes next to $exe"
     record "$folder/c.raw"
     "$changes" 40 "$folder/music/t0.wav" "$folder/music/t1.wav" 2>>"$folder/changes.txt" || bad "track_changes failed"
+    if grep -q 'no real-time thread' "$folder/changes.txt"; then say "$(grep -m1 'no real-time thread' "$folder/changes.txt")"; fi
     kill "$rec"; wait "$rec" 2>/dev/null || true
     local c
     c=$(size "$folder/c.raw")
