@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Says which phase of the show a screenshot shows: black, white (the opening flash), intro or
-main, by comparing it with the show's own intro picture and background painting.
+main, by comparing it with the show's own intro picture and background painting; other for
+anything else.
 Usage: classify_frame.py screenshot.png resources_dir"""
 import sys
 
@@ -27,4 +28,10 @@ else:
         a = (a - a.mean()) / (a.std() + 1e-6)
         b = (b - b.mean()) / (b.std() + 1e-6)
         return float(numpy.abs(a - b).mean())
-    print("intro" if distance(shot, intro) < distance(shot, background) else "main")
+    # Anything else on the screen (a dialog left over on a black screen, say) is neither: both
+    # phases come within 0.25 of their own picture, and other pictures lie beyond 1.
+    to_intro, to_main = distance(shot, intro), distance(shot, background)
+    if min(to_intro, to_main) > 0.5:
+        print("other")
+    else:
+        print("intro" if to_intro < to_main else "main")

@@ -61,12 +61,14 @@ helpers+=($keys)
 load_began=$SECONDS
 during=""
 tracks_seen=""
+sampled=""
 changes=0
 last_track=""
 while kill -0 "$keys" 2>/dev/null; do
     during="$during $(rate_over 2)"
     ended && fail "the program ended under load"
     track=$(open_track)
+    sampled="$sampled ${track:-none}"
     if [ -n "$track" ] && [ "$track" != "$last_track" ]; then
         changes=$((changes + 1))
         last_track=$track
@@ -83,7 +85,6 @@ after_began=$SECONDS
 after=$(rate_over 10)
 rss_after=$(rss_kb)
 ended && fail "the program ended after the load"
-[ "$changes" -ge 3 ] || fail "the open track changed only $changes times under 30 s of B and Z"
 
 # median COLUMN FROM TO: the median of a column of the memory samples taken from FROM to TO s.
 median() {
@@ -100,9 +101,10 @@ heap_after=$(($(median 3 "$after_began" $((SECONDS + 1))) / 1024))
 opened=$(($(opened_at "$after_began") - $(opened_at "$load_began")))
 
 echo "frames per second: before $before; during (every 2 s) $during; after $after"
-echo "track changes seen from outside (the open music file, sampled every 2 s): $changes, files:$tracks_seen; sound files opened under the load: $opened"
+echo "track changes seen from outside (the open music file, sampled every 2 s): $changes, files:$tracks_seen (in turn:$sampled); sound files opened under the load: $opened"
 echo "heap in use (medians over 10 s): ${heap_before} kB before the load, ${heap_after} kB after it ($((heap_after - heap_before)) kB)"
 echo "resident memory (not judged): medians ${rss_before} kB before the load, ${rss_during} kB during its $load_seconds s, ${rss_later} kB after; ${rss_start} kB as it began, ${rss_end} kB as it ended"
+[ "$changes" -ge 3 ] || fail "the open track changed only $changes times under 30 s of B and Z"
 [ "$heap_before" -gt 0 ] && [ "$heap_after" -gt 0 ] || fail "no heap samples (is the frame counter preloaded?)"
 [ "$opened" -ge 128 ] ||
     fail "only $opened sound files opened under the load: too few changes to tell a leak of one stream buffer each"
