@@ -13,7 +13,20 @@ def small(picture):
     return numpy.asarray(picture.convert("RGB").resize((80, 60), Image.BILINEAR), dtype=numpy.float32)
 
 
-shot = small(Image.open(sys.argv[1]))
+def picture_area(screen):
+    """The centred 4:3 part of a screen of another shape, where the show puts its picture between
+    black bars."""
+    width, height = screen.size
+    if width * 3 > height * 4:
+        inner = height * 4 // 3
+        return screen.crop(((width - inner) // 2, 0, (width + inner) // 2, height))
+    if width * 3 < height * 4:
+        inner = width * 3 // 4
+        return screen.crop((0, (height - inner) // 2, width, (height + inner) // 2))
+    return screen
+
+
+shot = small(picture_area(Image.open(sys.argv[1])))
 resources = sys.argv[2]
 mean = shot.mean()
 if mean < 8:
