@@ -13,6 +13,9 @@
 #     paused the stream is closed or corked;
 #   - the server is killed and started again: one line says so, and the sound is heard again
 #     within 3 s of the new server answering;
+#   - headphones are plugged in: a second output appears and becomes the default, the server
+#     moves the stream to it, and the show is heard there within 3 s, with no word of a lost
+#     output, and its pause key still acts there, without a click;
 #   - the pause key is heard to act within 100 ms;
 #   - a steady tone plays for TAMVISK_SOAK_SECONDS (300): its dropouts are counted.
 # The last two depend on the whole machine's load as much as on the program: their figures are
@@ -42,8 +45,8 @@ life() {
         if [ -n "$rec" ]; then kill "$rec" 2>/dev/null; wait "$rec" 2>/dev/null || true; fi
     }
     trap cleanup_life EXIT
-    record() {  # record FILE: the monitor, from now on
-        parec -d out.monitor --format=float32le --rate=44100 --channels=2 --raw --latency-msec=20 >"$1" 2>>"$folder/parec.txt" &
+    record() {  # record FILE [SINK]: the monitor of SINK ("out"), from now on
+        parec -d "${2:-out}.monitor" --format=float32le --rate=44100 --channels=2 --raw --latency-msec=20 >"$1" 2>>"$folder/parec.txt" &
         rec=$!
     }
     size() { stat -c %s "$1" 2>/dev/null || echo 0; }
@@ -158,6 +161,37 @@ life() {
     if r=$(checks dropouts "$folder/b.raw" "$s0" "$s1"); then say "steady tone: $r"
     elif [ "${TAMVISK_SOUND_STRICT:-}" = 1 ]; then bad "steady tone: $r"
     else say "steady tone (dropouts not judged; TAMVISK_SOUND_STRICT=1 does): $r"; fi
+
+    # Headphones plugged in: a new output appears and the desktop makes it the default. The
+    # server moves the stream that follows the default there; the show keeps that stream (no
+    # output is lost or opened again), is heard on the new output and still answers its keys.
+    kill "$rec" 2>/dev/null; wait "$rec" 2>/dev/null || true; rec=""
+    local said_before p0 moved_in
+    said_before=$(grep -c '^tamvisk: sound:' "$folder/out.txt" || true)
+    pactl load-module module-null-sink sink_name=phones rate=44100 channels=2 format=float32le >/dev/null ||
+        fail "no second output could be made on the server"
+    record "$folder/p.raw" phones
+    wait_for 10 grown "$folder/p.raw" $((second_bytes / 2)) || true
+    p0=$(size "$folder/p.raw")
+    pactl set-default-sink phones
+    heard_on_phones() { checks sounding "$folder/p.raw" "$p0" >/dev/null; }
+    if ! wait_for 30 heard_on_phones; then bad "not heard on the new default output"
+    else
+        moved_in=$(checks sounding "$folder/p.raw" "$p0")
+        if [ "$(echo "$moved_in <= 3" | bc)" = 1 ]; then say "heard on the new default output $moved_in s after it became the default"
+        else bad "heard on the new default output only $moved_in s after it became the default (3 s at most)"; fi
+        wait_for 30 grown "$folder/p.raw" $(($(size "$folder/p.raw") + second_bytes))
+        p0=$(size "$folder/p.raw")
+        key c
+        wait_for 30 grown "$folder/p.raw" $((p0 + second_bytes))
+        if r=$(checks falls_silent "$folder/p.raw" "$p0"); then say "the pause key acts on the new output: silent after $r ms"
+        else bad "the pause key did not silence the new output: $r"; fi
+        if r=$(checks clicks "$folder/p.raw" 0 "$(size "$folder/p.raw")" "${tones[3]}"); then say "no clicks on the new output: $r"
+        else bad "clicks on the new output: $r"; fi
+    fi
+    if [ "$(grep -c '^tamvisk: sound:' "$folder/out.txt" || true)" != "$said_before" ]; then
+        bad "the move to the new output was taken for a lost output: $(grep '^tamvisk: sound:' "$folder/out.txt" | tail -1)"
+    fi
     [ "$failures" = 0 ]
 }
 
