@@ -50,6 +50,9 @@ life() {
         rec=$!
     }
     size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+    # heard_after REC FROM SECONDS: once the show is heard in REC after byte FROM (waited for up
+    # to SECONDS), how many seconds after that byte it began; fails if it never is.
+    heard_after() { wait_for "$3" checks sounding "$1" "$2" >/dev/null && checks sounding "$1" "$2"; }
     grown() { [ "$(size "$1")" -ge "$2" ]; }  # grown FILE BYTES
     running() { kill -0 "$pid" 2>/dev/null || { bad "the program ended"; cat "$folder/out.txt"; exit 1; }; }
     key() { running; xdotool key "$1"; }
@@ -138,14 +141,10 @@ life() {
     # Recorded from the moment the new server answers; the sink runs all the time, so the
     # recording's own length is the clock.
     record "$folder/b.raw"
-    heard_again() { checks sounding "$folder/b.raw" 0 >/dev/null; }
     local after
-    if ! wait_for 60 heard_again; then bad "not heard again after the server came back"
-    else
-        after=$(checks sounding "$folder/b.raw" 0)
-        if [ "$(echo "$after <= 3" | bc)" = 1 ]; then say "heard again $after s after the new server answered"
-        else bad "heard again only $after s after the new server answered (3 s at most)"; fi
-    fi
+    if ! after=$(heard_after "$folder/b.raw" 0 60); then bad "not heard again after the server came back"
+    elif [ "$(echo "$after <= 3" | bc)" = 1 ]; then say "heard again $after s after the new server answered"
+    else bad "heard again only $after s after the new server answered (3 s at most)"; fi
     lost_said() { grep -q '^tamvisk: sound: the sound output was lost' "$folder/out.txt"; }
     wait_for 10 lost_said && say "said: $(grep -m1 '^tamvisk: sound:' "$folder/out.txt")" || bad "the loss was not said"
 
@@ -174,10 +173,8 @@ life() {
     wait_for 10 grown "$folder/p.raw" $((second_bytes / 2)) || true
     p0=$(size "$folder/p.raw")
     pactl set-default-sink phones
-    heard_on_phones() { checks sounding "$folder/p.raw" "$p0" >/dev/null; }
-    if ! wait_for 30 heard_on_phones; then bad "not heard on the new default output"
+    if ! moved_in=$(heard_after "$folder/p.raw" "$p0" 30); then bad "not heard on the new default output"
     else
-        moved_in=$(checks sounding "$folder/p.raw" "$p0")
         if [ "$(echo "$moved_in <= 3" | bc)" = 1 ]; then say "heard on the new default output $moved_in s after it became the default"
         else bad "heard on the new default output only $moved_in s after it became the default (3 s at most)"; fi
         wait_for 30 grown "$folder/p.raw" $(($(size "$folder/p.raw") + second_bytes))
