@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test stage, each even when an earlier one failed, and ends with
 # one summary of the stages and their times; the exit status is 1 when any stage failed.
+# Usage: scripts/test.sh [--quick]
+#   --quick  the loop for every change: the build, the unit and GL tests, one short life of the
+#            real program (a few minutes after a first build). Before a merge, run it whole.
 # Stages:
 #   build      scripts/build.sh (installs what is missing, builds build/)
-#   ctest      every unit, GL and end-to-end test of build/, on a desktop of its own
+#   ctest      every unit, GL and end-to-end test of build/, side by side, each end-to-end test
+#              on a desktop of its own
 #   memcheck   one short life of build/tamvisk under valgrind: no block lost by our own code
-#   tsan       the audio layer's threads under ThreadSanitizer (build-tsan/, sound_test only)
-#   asan-build the tests and the program with AddressSanitizer + UndefinedBehaviorSanitizer
+#   tsan       the sound layer's test under ThreadSanitizer (build-tsan/: the sound library alone)
+#   asan-build the unit tests and the program with AddressSanitizer + UndefinedBehaviorSanitizer
 #   asan-tests the unit and GL tests of build-asan/ on a desktop
 #   asan-life  one short life of the sanitized program (tests/e2e/short_life_e2e.sh)
 #   fuzz-build the libFuzzer targets with clang (build-fuzz/)
 #   fuzz-*     each fuzz target for about a minute from its seed corpus in fuzz/corpus/
+# After the build, three lanes run side by side, each a row of stages one after the other: the
+# tests of build/ (mostly the real time the show takes); the sanitizer builds and their tests;
+# memcheck's life and fuzzing. The builds of the other lanes run at a lower priority, so the
+# shows on screen get the processor first. Each stage's output goes to build/logs/stages/ and
+# is printed whole when the stage ends.
 # Any sanitizer report fails its stage. Leaks inside system libraries are suppressed by
 # tests/lsan_system_libraries.supp (each with the library named); nothing of ours is.
 set -uo pipefail
@@ -18,22 +27,42 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 fuzz_seconds=${TAMVISK_FUZZ_SECONDS:-60}
+quick=""
+case "${1:-}" in
+    --quick) quick=1 ;;
+    "") ;;
+    *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 
-summary=()
-failed=()
-# stage NAME COMMAND...: runs one stage, notes its result and time.
+stage_logs=$root/build/logs/stages
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+mkdir -p "$stage_logs"
+
+# stage NAME COMMAND...: runs one stage, its output in build/logs/stages/NAME.log, printed whole
+# (one stage at a time) when it ends; notes its result and time.
 stage() {
-    local name=$1 start=$SECONDS status=0
+    local name=$1 start=$SECONDS status=0 line
     shift
-    echo "== $name"
-    "$@" || status=$?
+    "$@" >"$stage_logs/$name.log" 2>&1 </dev/null || status=$?
     local took=$((SECONDS - start))
     if [ "$status" = 0 ]; then
-        summary+=("$(printf '  ok      %-12s %4d s' "$name" "$took")")
+        line=$(printf '  ok      %-13s %4d s' "$name" "$took")
     else
-        summary+=("$(printf '  FAILED  %-12s %4d s  (status %d)' "$name" "$took" "$status")")
-        failed+=("$name")
+        line=$(printf '  FAILED  %-13s %4d s  (status %d)' "$name" "$took" "$status")
     fi
+    echo "$line" >"$results/$name"
+    {
+        flock 9
+        echo "== $name ($took s)"
+        cat "$stage_logs/$name.log"
+    } 9>"$results/.print"
+}
+
+# lane STAGE...: runs the stages named (each a function stage_NAME) one after the other.
+lane() {
+    local name
+    for name in "$@"; do stage "$name" "stage_$name"; done
 }
 
 # logged LOG COMMAND...: the command's output goes to LOG; its last lines are shown if it fails.
@@ -49,6 +78,9 @@ logged() {
     return "$status"
 }
 
+# background: a build or a check that may wait for the processor while the shows draw.
+background() { nice -n 10 "$@"; }
+
 sanitizer_env=(
     ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:verify_asan_link_order=0
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -59,44 +91,56 @@ sanitizer_env=(
 # Preloaded, it stays loaded, and its own leaks are suppressed by name.
 mesa_driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
 gl_sanitizer_env=("${sanitizer_env[@]}" ${mesa_driver:+LD_PRELOAD=$mesa_driver})
+# The sanitized builds: -O1, as the sanitizers' documentation advises for a fair speed, and line
+# tables only, which is all a report's stack needs.
+sanitizer_build_type=(-DCMAKE_BUILD_TYPE=None -DTAMVISK_BENCH=OFF)
+sanitizer_opt="-O1 -g1"
 
 # ---- the normal build and its tests ---------------------------------------------------------
-stage build bash scripts/build.sh
+stage_build() { bash scripts/build.sh; }
 
-run_ctest() {
-    (cd build && ../scripts/with-desktop.sh ctest --output-on-failure --no-tests=error -j"$jobs")
+# Side by side: every end-to-end test has a desktop, folders and buses of its own. Most of
+# their time is waiting for the show, so more run at once than there are processors; ctest
+# keeps the sum of their PROCESSORS (one each, two for the sound servers' pair) within it.
+ctest_slots=$((jobs * 2))
+stage_ctest() {
+    (cd build && ../scripts/with-desktop.sh ctest --output-on-failure --no-tests=error -j"$ctest_slots")
 }
-stage ctest run_ctest
-stage memcheck bash tests/e2e/memcheck_life.sh build/tamvisk
+stage_unit() {
+    (cd build && ../scripts/with-desktop.sh ctest --output-on-failure --no-tests=error -j"$jobs" -LE e2e)
+}
+stage_life() { bash tests/e2e/short_life_e2e.sh build/tamvisk; }
+# Under valgrind every frame takes seconds anyway, and the script waits for each step.
+stage_memcheck() { background bash tests/e2e/memcheck_life.sh build/tamvisk; }
 
-# ---- ThreadSanitizer on the audio layer -----------------------------------------------------
-run_tsan() {
-    logged build-tsan/configure.log cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTAMVISK_BENCH=OFF -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+# ---- ThreadSanitizer on the sound layer -----------------------------------------------------
+stage_tsan() {
+    logged build-tsan/configure.log cmake -S . -B build-tsan "${sanitizer_build_type[@]}" \
+        -DCMAKE_C_FLAGS="-fsanitize=thread $sanitizer_opt" -DCMAKE_CXX_FLAGS="-fsanitize=thread $sanitizer_opt" \
         -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread &&
-        logged build-tsan/build.log cmake --build build-tsan -j"$jobs" --target sound_test &&
+        logged build-tsan/build.log background cmake --build build-tsan -j"$jobs" --target sound_test &&
         (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ./sound_test)
 }
-stage tsan run_tsan
 
 # ---- AddressSanitizer + UndefinedBehaviorSanitizer ------------------------------------------
-asan_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-build_asan() {
-    logged build-asan/configure.log cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTAMVISK_BENCH=OFF -DCMAKE_C_FLAGS="$asan_flags" -DCMAKE_CXX_FLAGS="$asan_flags" \
+asan_flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer $sanitizer_opt"
+# What asan-tests and asan-life run: the unit and GL tests and the program, nothing else.
+asan_targets=(--target tamvisk)
+for test_source in tests/*_test.cpp; do asan_targets+=(--target "$(basename "$test_source" .cpp)"); done
+stage_asan-build() {
+    logged build-asan/configure.log cmake -S . -B build-asan "${sanitizer_build_type[@]}" \
+        -DCMAKE_C_FLAGS="$asan_flags" -DCMAKE_CXX_FLAGS="$asan_flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" &&
-        logged build-asan/build.log cmake --build build-asan -j"$jobs"
+        logged build-asan/build.log background cmake --build build-asan -j"$jobs" "${asan_targets[@]}"
 }
-stage asan-build build_asan
 
 # The end-to-end scripts drive the real program for minutes each; under the sanitizers the
 # program lives one short life instead (asan-life), so they are left out here.
-run_asan_tests() {
+stage_asan-tests() {
     (cd build-asan && env "${gl_sanitizer_env[@]}" ../scripts/with-desktop.sh \
         ctest --output-on-failure --no-tests=error -j"$jobs" -LE e2e)
 }
-stage asan-tests run_asan_tests
-stage asan-life env "${gl_sanitizer_env[@]}" bash tests/e2e/short_life_e2e.sh build-asan/tamvisk
+stage_asan-life() { env "${gl_sanitizer_env[@]}" bash tests/e2e/short_life_e2e.sh build-asan/tamvisk; }
 
 # ---- fuzzing --------------------------------------------------------------------------------
 # needs TOOL WHY: fails the stage with one line when TOOL is not on PATH.
@@ -106,13 +150,13 @@ needs() {
     return 1
 }
 
-build_fuzz() {
+stage_fuzz-build() {
     needs clang++ "the fuzz targets need clang's libFuzzer" || return 1
-    logged build-fuzz/configure.log cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTAMVISK_TESTS=OFF -DTAMVISK_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ &&
-        logged build-fuzz/build.log cmake --build build-fuzz -j"$jobs" --target playlist_fuzz sound_fuzz
+    logged build-fuzz/configure.log cmake -S . -B build-fuzz "${sanitizer_build_type[@]}" -DTAMVISK_TESTS=OFF \
+        -DCMAKE_C_FLAGS="$sanitizer_opt" -DCMAKE_CXX_FLAGS="$sanitizer_opt" \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ &&
+        logged build-fuzz/build.log background cmake --build build-fuzz -j"$jobs" --target playlist_fuzz sound_fuzz
 }
-stage fuzz-build build_fuzz
 
 # run_fuzz TARGET TIMEOUT: fuzzes from the seeds in fuzz/corpus/TARGET/ into a scratch corpus.
 # A crash, leak, timeout or out-of-memory input is copied into fuzz/corpus/TARGET/ to be kept
@@ -140,12 +184,31 @@ run_fuzz() {
     rm -rf "$scratch"
     return "$status"
 }
-stage fuzz-playlist run_fuzz playlist_fuzz 5
-stage fuzz-sound run_fuzz sound_fuzz 10
+stage_fuzz-playlist() { run_fuzz playlist_fuzz 5; }
+stage_fuzz-sound() { run_fuzz sound_fuzz 10; }
+
+# ---- the run --------------------------------------------------------------------------------
+start=$SECONDS
+lane build
+if [ -n "$quick" ]; then
+    lane unit life
+    order=(build unit life)
+else
+    lane ctest &
+    lane tsan asan-build asan-tests asan-life &
+    lane memcheck fuzz-build fuzz-playlist fuzz-sound &
+    wait
+    order=(build ctest tsan asan-build asan-tests asan-life memcheck fuzz-build fuzz-playlist fuzz-sound)
+fi
 
 echo
-echo "test stages:"
-printf '%s\n' "${summary[@]}"
+echo "test stages ($((SECONDS - start)) s in all):"
+failed=()
+passed=0
+for name in "${order[@]}"; do
+    if [ -f "$results/$name" ]; then cat "$results/$name"; else echo "  FAILED  $name (no result)"; fi
+    if grep -q '^  ok' "$results/$name" 2>/dev/null; then passed=$((passed + 1)); else failed+=("$name"); fi
+done
 [ ${#failed[@]} -eq 0 ] || echo "failed stages: ${failed[*]}"
-echo "stages: $((${#summary[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
+echo "stages: $passed passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ]
