@@ -16,8 +16,8 @@
 #   fuzz-build the libFuzzer targets with clang (build-fuzz/)
 #   fuzz-*     each fuzz target for about a minute from its seed corpus in fuzz/corpus/
 # After the build, three lanes run side by side, each a row of stages one after the other: the
-# tests of build/ (mostly the real time the show takes); the sanitizer builds and their tests;
-# memcheck's life and fuzzing. The builds of the other lanes run at a lower priority, so the
+# tests of build/ (mostly the real time the show takes); the AddressSanitizer build and its
+# tests; ThreadSanitizer's, memcheck's life and fuzzing. The builds of the other lanes run at a lower priority, so the
 # shows on screen get the processor first. Each stage's output goes to build/logs/stages/ and
 # is printed whole when the stage ends.
 # Any sanitizer report fails its stage. Leaks inside system libraries are suppressed by
@@ -195,10 +195,10 @@ if [ -n "$quick" ]; then
     order=(build unit life)
 else
     lane ctest &
-    lane tsan asan-build asan-tests asan-life &
-    lane memcheck fuzz-build fuzz-playlist fuzz-sound &
+    lane asan-build asan-tests asan-life &
+    lane tsan memcheck fuzz-build fuzz-playlist fuzz-sound &
     wait
-    order=(build ctest tsan asan-build asan-tests asan-life memcheck fuzz-build fuzz-playlist fuzz-sound)
+    order=(build ctest asan-build asan-tests asan-life tsan memcheck fuzz-build fuzz-playlist fuzz-sound)
 fi
 
 echo
