@@ -428,6 +428,7 @@ TEST_F(Player, TenThousandTrackChangesLeaveMemoryAndFilesFlat) {
         player::sample_spectrum();
     }
     const int files_before = open_file_count();
+    const std::string names_before = open_file_names();
     const std::size_t heap_before = heap_bytes_in_use();
     const long rss_before = resident_kib();
 
@@ -458,7 +459,7 @@ TEST_F(Player, TenThousandTrackChangesLeaveMemoryAndFilesFlat) {
     std::printf("10000 track changes: open files %d -> %d; heap in use %zu -> %zu bytes; "
                 "resident %ld -> %ld KiB\n", files_before, files_after, heap_before, heap_after,
                 rss_before, rss_after);
-    EXPECT_LE(files_after, files_before);
+    EXPECT_LE(files_after, files_before) << "open before:\n" << names_before << "open after:\n" << open_file_names();
     // The sanitizers keep freed memory aside, so both bounds hold only in the plain build.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(heap_after, heap_before + 1024 * 1024);

@@ -124,6 +124,16 @@ int open_file_count() {
     return count;
 }
 
+std::string open_file_names() {
+    std::string names;
+    for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        names += entry.path().filename().string() + " " + (error ? "?" : target.string()) + "\n";
+    }
+    return names;
+}
+
 std::size_t heap_bytes_in_use() {
     struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;

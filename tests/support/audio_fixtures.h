@@ -32,6 +32,8 @@ double tone_frequency(const std::vector<float>& stereo, std::size_t first_frame,
 
 // Open file descriptors of this process (to show that freed streams close their files).
 int open_file_count();
+// What the process has open, a line each ("DESCRIPTOR TARGET"), for a failure's message.
+std::string open_file_names();
 
 // Bytes the heap holds in use (small blocks and mapped blocks together).
 std::size_t heap_bytes_in_use();
