@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -242,11 +243,16 @@ int get_metadata(sd_bus*, const char*, const char*, const char*, sd_bus_message*
     return sd_bus_message_close_container(reply);
 }
 
-int set_volume(sd_bus* bus, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error*) {
+int set_volume(sd_bus* bus, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error* error) {
     double volume = 0;
     int r = sd_bus_message_read(value, "d", &volume);
     if (r < 0) return r;
-    volume = volume < 0 ? 0 : (volume > 1 ? 1 : volume);  // NaN falls to 1, as loud as before at most
+    // NaN is no level at all: refused, and the volume stays as it was.
+    if (std::isnan(volume)) {
+        report_problem("desktop", "Volume NaN refused: a volume is a number from 0 to 1");
+        return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "Volume must be a number from 0 to 1, not NaN");
+    }
+    volume = volume < 0 ? 0 : (volume > 1 ? 1 : volume);
     BASS_SetVolume(float(volume));
     if (server.now.volume != volume) {
         server.now.volume = volume;
