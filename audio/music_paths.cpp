@@ -266,7 +266,7 @@ std::string joined(const std::vector<std::string>& names) {
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
-        list += names[i];
+        list += names[i].empty() ? "\"\" (an empty name)" : printable(names[i]);
     }
     return list;
 }

@@ -98,7 +98,8 @@ DWORD GetTickCount() {
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (!caption) caption = "Error";
     if (!text) text = "";
-    report_problem("message box", "%s", text);
+    // Its sentences name files from outside; they are quoted there, and here kept to one line.
+    report_problem("message box", "%s", printable(text, 4096).c_str());
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
     if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
