@@ -102,16 +102,18 @@ int hex_digit(char c) {
     return -1;
 }
 
-// The path of a "file://" URI (host empty or "localhost"), percent escapes decoded; "" when the
-// URI is not such a URI or decodes to a NUL.
-std::string file_uri_path(const std::string& uri) {
+// The path of a "file://" URI (host empty or "localhost"), percent escapes decoded; "" with
+// `why` set when the URI is not such a URI or names no path.
+std::string file_uri_path(const std::string& uri, const char*& why) {
     std::string rest;
     if (uri.rfind("file:///", 0) == 0)
         rest = uri.substr(7);
     else if (uri.rfind("file://localhost/", 0) == 0)
         rest = uri.substr(16);
-    else
+    else {
+        why = "only file:// URIs can be played";
         return "";
+    }
     std::string path;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] != '%') {
@@ -120,7 +122,14 @@ std::string file_uri_path(const std::string& uri) {
         }
         const int high = i + 2 < rest.size() ? hex_digit(rest[i + 1]) : -1;
         const int low = i + 2 < rest.size() ? hex_digit(rest[i + 2]) : -1;
-        if (high < 0 || low < 0 || (high == 0 && low == 0)) return "";
+        if (high < 0 || low < 0) {
+            why = "a \"%\" in it is not followed by two hexadecimal digits";
+            return "";
+        }
+        if (high == 0 && low == 0) {
+            why = "it holds %00, a zero byte, which no file name can hold";
+            return "";
+        }
         path += char(high * 16 + low);
         i += 2;
     }
@@ -131,14 +140,12 @@ int on_open_uri(sd_bus_message* m, void*, sd_bus_error* error) {
     const char* uri = nullptr;
     int r = sd_bus_message_read(m, "s", &uri);
     if (r < 0) return r;
-    const std::string path = file_uri_path(uri);
-    struct stat info {};
     const char* problem = nullptr;
-    if (path.empty())
-        problem = "only file:// URIs can be played";
-    else if (stat(path.c_str(), &info) != 0)
+    const std::string path = file_uri_path(uri, problem);
+    struct stat info {};
+    if (!problem && stat(path.c_str(), &info) != 0)
         problem = std::strerror(errno);
-    else if (!S_ISREG(info.st_mode))
+    else if (!problem && !S_ISREG(info.st_mode))
         problem = "not a regular file";
     if (problem) {
         report_problem("desktop", "OpenUri \"%s\" refused: %s", printable(uri).c_str(), problem);

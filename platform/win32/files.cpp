@@ -5,9 +5,9 @@
 // Approximations:
 // - The temporary folder is the user's own, as on Windows: $TMPDIR, as POSIX programs take it;
 //   else $XDG_RUNTIME_DIR, the folder the session keeps for this user alone; else the shared
-//   /tmp. A folder this user cannot create files in is passed over, and so is a runtime folder
-//   that is not this user's and closed to everyone else. Windows' TMP, TEMP and profile folders
-//   do not exist.
+//   /tmp. A folder this user cannot create files in (tried by making one) is passed over, and
+//   so is a runtime folder that is not this user's and closed to everyone else. Windows' TMP,
+//   TEMP and profile folders do not exist.
 // - rand_s reads the kernel's random source (getrandom), as Windows' reads the system's.
 // - A HANDLE is the file descriptor itself; sharing modes, security and templates are ignored.
 // - Files made with CREATE_NEW get mode 0600, the nearest to a file private to its creator.
@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static DWORD error_from_errno(int error) {
     switch (error) {
@@ -50,11 +51,17 @@ static int descriptor_of(HANDLE file) {
     return static_cast<int>(reinterpret_cast<std::intptr_t>(file));
 }
 
-// A folder in which this user may create files.
+// A folder in which this user can create files, found by creating one there (and removing it at
+// once): permission bits say nothing of /proc or a read-only mount, where even root makes nothing.
 static bool usable_folder(const char* folder) {
     struct stat info;
-    return folder && *folder && stat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
-           access(folder, W_OK | X_OK) == 0;
+    if (!folder || !*folder || stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    std::string probe = std::string(folder) + "/.tamvisk-XXXXXX";
+    const int descriptor = mkostemp(probe.data(), O_CLOEXEC);
+    if (descriptor < 0) return false;
+    close(descriptor);
+    unlink(probe.c_str());
+    return true;
 }
 
 // The session's runtime folder, taken only as its definition promises it: an absolute path to a
@@ -63,8 +70,7 @@ static bool usable_folder(const char* folder) {
 static bool private_runtime_folder(const char* folder) {
     struct stat info;
     return folder && folder[0] == '/' && stat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == geteuid() && (info.st_mode & 0777) == 0700 &&
-           access(folder, W_OK | X_OK) == 0;
+           info.st_uid == geteuid() && (info.st_mode & 0777) == 0700 && usable_folder(folder);
 }
 
 DWORD GetTempPathA(DWORD buffer_length, LPSTR buffer) {
