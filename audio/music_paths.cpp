@@ -292,23 +292,28 @@ void read_playlist_from(const std::vector<std::string>& names) {
     if (playlist.paths.empty()) playlist.problem = "nothing playable";
 }
 
-bool replace_playlist(const std::vector<std::string>& names) {
+Replacement replace_playlist(const std::vector<std::string>& names) {
     FoundTracks found = find_tracks(names);
     if (found.paths.empty()) {
         report_problem("music", "nothing playable in %s; the playlist stays as it was", joined(names).c_str());
-        return false;
+        return Replacement::nothing_found;
     }
-    player::shut_down_player();
+    int first = 0;
+    const HSTREAM stream = player::open_first_playable(found.paths, first);
+    if (stream == 0) {
+        report_problem("music", "none of the tracks found in %s can be played; the playlist stays as it was",
+                       joined(names).c_str());
+        return Replacement::none_opens;
+    }
     playlist.paths = std::move(found.paths);
     playlist.titles = std::move(found.titles);
-    playlist.refused.clear();
+    // Those before it did not open just now: passed over until the list comes round to them.
+    playlist.refused.assign(playlist.paths.size(), false);
+    std::fill(playlist.refused.begin(), playlist.refused.begin() + first, true);
     playlist.problem.clear();
-    show.track_index = 0;
-    show.stopped = false;
-    show.progress_percent = 0.0f;
-    player::start_current_track();
-    show.panel_hidden = false;
-    return true;
+    show.track_index = first;
+    player::play_opened(stream);
+    return Replacement::replaced;
 }
 
 std::string describe_empty_paths(const std::vector<std::string>& names) {

@@ -202,6 +202,27 @@ bool playing() {
     return BASS_ChannelIsActive(show.stream) == BASS_ACTIVE_PLAYING;
 }
 
+HSTREAM open_first_playable(const std::vector<std::string>& paths, int& index) {
+    BASS_Init(-1, 44100, 0, show.main_window);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const HSTREAM stream = BASS_StreamCreateFile(FALSE, paths[i].c_str(), 0, 0, 0);
+        if (stream == 0) continue;
+        index = int(i);
+        return stream;
+    }
+    return 0;
+}
+
+void play_opened(HSTREAM stream) {
+    shut_down_player();
+    show.stream = stream;
+    show.stopped = false;
+    show.progress_percent = 0.0f;
+    BASS_Start();
+    BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    show.panel_hidden = false;
+}
+
 void change_volume(int steps) {
     const double volume_steps = std::round(double(BASS_GetVolume()) * 20.0) + steps;
     BASS_SetVolume(float(std::clamp(volume_steps, 0.0, 20.0) / 20.0));

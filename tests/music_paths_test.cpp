@@ -277,7 +277,7 @@ TEST_F(MusicOnDisk, ReplacingThePlaylist) {
     playlist.paths = {"old.wav"};
     playlist.titles = {"Old"};
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(replace_playlist({root + "notes.txt", root + "empty"}));
+    EXPECT_EQ(replace_playlist({root + "notes.txt", root + "empty"}), Replacement::nothing_found);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("nothing playable in " + root + "notes.txt and " + root + "empty; the playlist stays as it was"),
               std::string::npos) << said;

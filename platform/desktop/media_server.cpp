@@ -152,9 +152,16 @@ int on_open_uri(sd_bus_message* m, void*, sd_bus_error* error) {
         return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "%s: %s", uri, problem);
     }
     COPYDATASTRUCT data = {OPEN_FILE_COPYDATA, DWORD(path.size() + 1), const_cast<char*>(path.c_str())};
-    if (!SendMessageA(server.now.window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)))
-        return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s cannot be played", uri);
-    return sd_bus_reply_method_return(m, "");
+    switch (SendMessageA(server.now.window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data))) {
+    case OPEN_FILE_PLAYS: return sd_bus_reply_method_return(m, "");
+    case OPEN_FILE_NOTHING_PLAYABLE:
+        return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "%s: not a kind of file Tamvisk plays, or it names none", uri);
+    case OPEN_FILE_NONE_OPENS:
+        return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s: no track in it can be played; what played plays on", uri);
+    case OPEN_FILE_SHOW_ENDING:
+        return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s: the show is ending", uri);
+    default: return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s cannot be played", uri);
+    }
 }
 
 // --- Properties --------------------------------------------------------------------------------
