@@ -15,6 +15,7 @@
 #include "audio/player.h"
 #include "audio/playlist.h"
 #include "audio/playlist_formats.h"
+#include "state/close_request.h"
 #include "platform/report.h"
 #include "platform/tags/tags.h"
 #include "platform/win32/win32.h"
@@ -46,7 +47,14 @@ struct Search {
     std::set<FileIdentity> playlists_read;  // every playlist file read in this opening
     std::set<FileIdentity> playlists_open;  // those whose entries are being read now
     std::set<FileIdentity> repeats_said;    // those whose naming again has been reported
+    bool stopped = false;                   // the show was asked to close: nothing more is read
 };
+
+// Whether to stop reading names: the show has been asked to close meanwhile.
+bool stopping(Search& search) {
+    if (!search.stopped) search.stopped = close_requested();
+    return search.stopped;
+}
 
 // One line on standard error about `name`, a name from outside, quoted safely.
 void report_name(const std::string& name, const char* format, const char* detail = "") {
@@ -131,7 +139,8 @@ void add_track(FoundTracks& found, const std::string& path, const std::string& p
 }
 
 // The playable files under `folder` (with its closing "/"), relative to it.
-void walk_folder(const std::string& folder, const std::string& relative, std::vector<std::string>& files) {
+void walk_folder(Search& search_state, const std::string& folder, const std::string& relative,
+                 std::vector<std::string>& files) {
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((folder + relative + "*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
@@ -147,11 +156,11 @@ void walk_folder(const std::string& folder, const std::string& relative, std::ve
             if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
                 report_name(folder + relative + name, "a linked folder inside a folder is not followed");
             else
-                walk_folder(folder, relative + name + "/", files);
+                walk_folder(search_state, folder, relative + name + "/", files);
         } else if (is_playable(name)) {
             files.push_back(relative + name);
         }
-    } while (FindNextFileA(search, &entry));
+    } while (!stopping(search_state) && FindNextFileA(search, &entry));
     FindClose(search);
 }
 
@@ -231,8 +240,12 @@ void add_playlist_file(Search& search, const std::string& name, int nesting) {
     for (const std::string& problem : parsed.problems) report_name(name, "%s", printable(problem).c_str());
     const std::size_t before = search.found.paths.size();
     search.playlists_open.insert(identity);
-    for (const PlaylistEntry& entry : parsed.entries) add_name(search, entry.path, entry.title, nesting + 1);
+    for (const PlaylistEntry& entry : parsed.entries) {
+        if (stopping(search)) break;
+        add_name(search, entry.path, entry.title, nesting + 1);
+    }
     search.playlists_open.erase(identity);
+    if (search.stopped) return;
     // Said of the playlist the user named; what its own playlists lacked is said line by line.
     if (search.found.paths.size() == before && nesting == 0) report_name(name, "names nothing playable");
 }
@@ -244,10 +257,11 @@ void add_name(Search& search, const std::string& name, const std::string& playli
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         const std::string folder = name.back() == '/' ? name : name + "/";
         std::vector<std::string> files;
-        walk_folder(folder, "", files);
+        walk_folder(search, folder, "", files);
         std::sort(files.begin(), files.end(), natural_less);
         bool any = false;
         for (const std::string& file : files) {
+            if (stopping(search)) return;
             if (!is_regular_file(folder + file)) continue;
             add_track(search.found, folder + file, "");
             any = true;
@@ -276,6 +290,7 @@ std::string joined(const std::vector<std::string>& names) {
 FoundTracks find_tracks(const std::vector<std::string>& names) {
     Search search;
     for (const std::string& name : names) {
+        if (stopping(search)) break;
         if (name.empty())
             report_problem("music", "an empty name (\"\") names no file; left out");
         else

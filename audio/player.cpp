@@ -14,6 +14,7 @@
 
 #include "state/show_state.h"
 #include "audio/playlist.h"
+#include "state/close_request.h"
 #include "platform/sound/bass.h"
 
 namespace {
@@ -39,6 +40,12 @@ void mark_refused(int index, bool refused) {
 void open_track_stepping(int step, bool try_refused) {
     const int first = show.track_index;
     for (int tried = 0;; ++tried) {
+        // A long list of tracks that do not open is not tried to its end once the show is
+        // asked to close.
+        if (tried > 0 && close_requested()) {
+            show.track_index = first;
+            return;
+        }
         BASS_Init(-1, 44100, 0, show.main_window);
         BASS_Start();
         const int index = show.track_index;

@@ -429,15 +429,21 @@ void publish_now_playing(const NowPlaying& now) {
 }
 
 void serve_media_server() {
-    if (!server.bus) return;
+    // A request being served (OpenUri's long scan) may pump messages: the bus is not served
+    // again from inside it, which sd-bus refuses.
+    static bool serving = false;
+    if (!server.bus || serving) return;
+    serving = true;
     for (int taken = 0; taken < requests_per_pump && !server.given_up; ++taken) {
         const int r = sd_bus_process(server.bus, nullptr);
         if (r == 0) break;
         if (r < 0) {
             give_up("the session bus has gone (%s); the desktop can no longer control the show", r);
+            serving = false;
             return;
         }
     }
+    serving = false;
     if (server.given_up) drop_connection();
 }
 
