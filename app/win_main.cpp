@@ -67,8 +67,10 @@ MSG run_main_loop() {
             continue;
         }
         // Nobody sees a minimised or hidden window: nothing is drawn, and the show's animations
-        // rest until it is back. The player goes on, so a track that ends still hands over.
+        // rest until it is back, all but an exit roll, which still ends the show. The player goes
+        // on, so a track that ends still hands over.
         if (IsIconic(show.main_window) || !IsWindowVisible(show.main_window)) {
+            step_unseen_frame();
             player::advance_at_track_end();
         } else {
             compose_frame();

@@ -113,6 +113,19 @@ setup_open_picture_named_ogg() { cfg '1\ngood.wav@Good@\n'; good; cp "$work/pict
 setup_open_empty_ogg() { cfg '1\ngood.wav@Good@\n'; good; : >empty.ogg; }
 setup_open_uri_with_zero_byte() { cfg '1\ngood.wav@Good@\n'; good; }
 setup_open_uri_cut_after_percent() { cfg '1\ngood.wav@Good@\n'; good; }
+setup_quit_while_minimised() { cfg '1\ngood.wav@Good@\n'; good; }
+# Minimised, nothing is drawn, but the exit roll that Quit starts still runs out and ends it.
+act_quit_while_minimised() {
+    local window
+    wait_for 60 on_the_bus || fail "the show never came onto the session bus"
+    wait_for 240 in_phase main || fail "the main scene never came"
+    window=$(show_window_of "$pid")
+    minimised() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+    xdotool windowminimize "$window"
+    wait_for 60 minimised || fail "the window was not minimised"
+    timeout 20 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
+    wait_for 60 ended || fail "Quit did not end the minimised show"
+}
 # Signals while the show waits or works on its own: its message box, a folder of 20,000 files.
 setup_signal_in_message_box() { :; }
 setup_kill_in_message_box() { :; }
@@ -207,6 +220,7 @@ cases=(
     "open_uri_with_zero_byte|runs|OpenUri .* refused: it holds %00"
     "open_uri_cut_after_percent|runs|OpenUri .* refused: a \"%\" in it is not followed"
     "open_during_exit_roll|rolls|"
+    "quit_while_minimised|rolls|"
     "signal_in_message_box|box-TERM|music/music.cfg could not be opened"
     "kill_in_message_box|box-KILL|music/music.cfg could not be opened"
     "signal_during_a_long_scan|closes|"
