@@ -1,8 +1,10 @@
 // Files, folders and playlist files turned into tracks with titles; the playlist replaced by
-// them. Depends on the playlist, the player, the show state, the playlist formats, and the
-// platform's file attributes, folder search and tag reading.
+// them. Depends on the playlist, the player, the show state, the close request, the playlist
+// formats, and the platform's file attributes and handles, folder search and tag reading.
 // Symbolic links to files are followed everywhere; a linked folder inside a folder is not
-// (it could lead back to a folder above it), with a line saying so.
+// (it could lead back to a folder above it), with a line saying so. Every name that is not a
+// folder is opened once, without waiting, and taken only if it is a regular file; each playlist
+// file is read once per opening, however many names lead to it.
 #include "audio/music_paths.h"
 
 #include <algorithm>
