@@ -82,6 +82,12 @@ setup_closed_stdin() { closed '0<&-'; }
 setup_closed_stdout() { closed '1>&-'; }
 setup_closed_stderr() { closed '2>&-'; }
 setup_closed_stdout_and_stderr() { closed '1>&- 2>&-'; }
+# Something more to say once the show is on the session bus, and the bus still answering after.
+said_on_the_bus() { refusal="only file:// URIs" refused_and_playing call OpenUri s "http://example.com/a.ogg"; }
+act_closed_stdin() { said_on_the_bus; }
+act_closed_stdout() { said_on_the_bus; }
+act_closed_stderr() { said_on_the_bus; }
+act_closed_stdout_and_stderr() { said_on_the_bus; }
 # Files that are no regular files, named every way a user can name them.
 setup_fifo_named() { here; mkfifo fifo.ogg; case_args=(fifo.ogg good.wav); }
 setup_device_named() { here; ln -s /dev/zero zero.ogg; case_args=(zero.ogg good.wav); }
