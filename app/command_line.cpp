@@ -1,6 +1,8 @@
 // The command line read as the usage says: options first or among the paths, "--" ending them.
-// Depends on the C++ library only.
+// Depends on the C++ library, and the report's quoting for what is echoed back.
 #include "app/command_line.h"
+
+#include "platform/report.h"
 
 #include <cstring>
 
@@ -40,7 +42,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
         } else if (std::strcmp(argument, "--version") == 0) {
             line.version = true;
         } else if (line.error.empty()) {
-            line.error = std::string("unknown option \"") + argument + "\"";
+            line.error = "unknown option \"" + printable(argument) + "\"";
         }
     }
     return line;

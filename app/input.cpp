@@ -102,12 +102,19 @@ void turn_wheel(int delta) {
 }
 
 // A file handed over to be played (the desktop's OpenUri): its path, NUL included, taken as a
-// file named on the command line would be. TRUE when it plays.
+// file named on the command line would be. OPEN_FILE_PLAYS when it plays, else why not.
 LRESULT open_file(const COPYDATASTRUCT* data) {
-    if (!data || data->dwData != OPEN_FILE_COPYDATA || data->cbData == 0 || !data->lpData) return FALSE;
+    if (!data || data->dwData != OPEN_FILE_COPYDATA || data->cbData == 0 || !data->lpData) return OPEN_FILE_NOT_TAKEN;
     const char* path = static_cast<const char*>(data->lpData);
-    if (path[data->cbData - 1] != '\0') return FALSE;
-    return replace_playlist({path}) ? TRUE : FALSE;
+    if (path[data->cbData - 1] != '\0') return OPEN_FILE_NOT_TAKEN;
+    // Once the exit roll runs, the show is ending: as with a drop, nothing changes then.
+    if (show.exit_requested) return OPEN_FILE_SHOW_ENDING;
+    switch (replace_playlist({path})) {
+    case Replacement::replaced: return OPEN_FILE_PLAYS;
+    case Replacement::nothing_found: return OPEN_FILE_NOTHING_PLAYABLE;
+    case Replacement::none_opens: return OPEN_FILE_NONE_OPENS;
+    }
+    return OPEN_FILE_NOT_TAKEN;
 }
 
 // Both mouse buttons close help, but only once the intro is over.

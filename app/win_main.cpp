@@ -11,6 +11,7 @@
 #include "app/input.h"
 #include "app/resource_ids.h"
 #include "app/setup_dialog.h"
+#include "state/close_request.h"
 #include "state/show_state.h"
 #include "platform/report.h"
 #include "audio/now_playing.h"
@@ -47,6 +48,13 @@ int fail_start_up(const char* message) {
     return 1;
 }
 
+// The way out of a start-up that was asked to close: what it made released, status 0, as the
+// message loop's own end gives.
+int end_start_up() {
+    release_show();
+    return 0;
+}
+
 }  // namespace
 
 MSG run_main_loop() {
@@ -59,8 +67,10 @@ MSG run_main_loop() {
             continue;
         }
         // Nobody sees a minimised or hidden window: nothing is drawn, and the show's animations
-        // rest until it is back. The player goes on, so a track that ends still hands over.
+        // rest until it is back, all but an exit roll, which still ends the show. The player goes
+        // on, so a track that ends still hands over.
         if (IsIconic(show.main_window) || !IsWindowVisible(show.main_window)) {
+            step_unseen_frame();
             player::advance_at_track_end();
         } else {
             compose_frame();
@@ -122,12 +132,16 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
     const bool named = !command.paths.empty();
     if (named) read_playlist_from(command.paths);
     else read_playlist();
+    // Asked to close while the music was looked for (a signal, the close box): the show ends as
+    // its loop would end it, without telling of music it did not finish looking for.
+    if (close_requested(true)) return end_start_up();
     // Without a track there is nothing to play and nothing for the show to follow.
     const std::string no_music = !named ? describe_empty_playlist()
                                  : playlist.paths.empty() ? describe_empty_paths(command.paths) : "";
     if (!no_music.empty()) return fail_start_up(no_music.c_str());
     build_particle_paths();
     player::start_current_track();
+    if (close_requested(true)) return end_start_up();
     // Every track has been tried and none opens (each is named on standard error): the show
     // would follow nothing.
     if (show.stream == 0)

@@ -1,19 +1,23 @@
 // Files, folders and playlist files turned into tracks with titles; the playlist replaced by
-// them. Depends on the playlist, the player, the show state, the playlist formats, and the
-// platform's file attributes, folder search and tag reading.
+// them. Depends on the playlist, the player, the show state, the close request, the playlist
+// formats, and the platform's file attributes and handles, folder search and tag reading.
 // Symbolic links to files are followed everywhere; a linked folder inside a folder is not
-// (it could lead back to a folder above it), with a line saying so.
+// (it could lead back to a folder above it), with a line saying so. Every name that is not a
+// folder is opened once, without waiting, and taken only if it is a regular file; each playlist
+// file is read once per opening, however many names lead to it.
 #include "audio/music_paths.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
+#include <set>
+#include <tuple>
 
 #include "state/show_state.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
 #include "audio/playlist_formats.h"
+#include "state/close_request.h"
 #include "platform/report.h"
 #include "platform/tags/tags.h"
 #include "platform/win32/win32.h"
@@ -23,10 +27,41 @@ namespace {
 // The formats the sound layer plays, by file name extension.
 const char* const playable_extensions[] = {"wav", "wave", "aif", "aiff", "aifc", "flac",
                                            "ogg", "oga", "opus", "mp3"};
-// Playlists may name playlists; a chain longer than this is taken to loop back on itself.
+// Playlists may name playlists; a chain longer than this is left out.
 const int deepest_playlist_nesting = 8;
-// A playlist file larger than this is not a playlist (and /dev/zero never ends).
+// A playlist file larger than this is not a playlist.
 const std::size_t largest_playlist_bytes = 16 * 1024 * 1024;
+
+// A file as the file system knows it, whatever path led to it: device and inode.
+struct FileIdentity {
+    DWORD volume;
+    DWORD index_high;
+    DWORD index_low;
+    bool operator<(const FileIdentity& other) const {
+        return std::tie(volume, index_high, index_low) < std::tie(other.volume, other.index_high, other.index_low);
+    }
+};
+
+// One opening of names (a command line, a drop, an OpenUri): the tracks found so far, and the
+// playlist files read for it, so that each is read once however often it is named.
+struct Search {
+    FoundTracks found;
+    std::set<FileIdentity> playlists_read;  // every playlist file read in this opening
+    std::set<FileIdentity> playlists_open;  // those whose entries are being read now
+    std::set<FileIdentity> repeats_said;    // those whose naming again has been reported
+    bool stopped = false;                   // the show was asked to close: nothing more is read
+};
+
+// Whether to stop reading names: the show has been asked to close meanwhile.
+bool stopping(Search& search) {
+    if (!search.stopped) search.stopped = close_requested();
+    return search.stopped;
+}
+
+// One line on standard error about `name`, a name from outside, quoted safely.
+void report_name(const std::string& name, const char* format, const char* detail = "") {
+    report_problem(printable(name).c_str(), format, detail);
+}
 
 std::string lower_extension(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -54,6 +89,41 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+const char* open_failure(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: return "no such file";
+    case ERROR_PATH_NOT_FOUND: return "a folder on its path is missing";
+    case ERROR_ACCESS_DENIED: return "permission denied";
+    default: return "it cannot be opened";
+    }
+}
+
+// `name` (not a folder) opened for reading when it is a regular file; else INVALID_HANDLE_VALUE
+// and one line naming it and saying why. Asked of the open file, never of the name again: a pipe,
+// a device or a socket (a link to /dev/zero named .ogg, a FIFO among the downloads) would hold
+// a reader for ever, and the name could be changed between a look and the open.
+HANDLE open_regular_file(const std::string& name) {
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        report_name(name, "cannot be opened (%s); left out", open_failure(GetLastError()));
+        return INVALID_HANDLE_VALUE;
+    }
+    const DWORD type = GetFileType(file);
+    if (type == FILE_TYPE_DISK) return file;
+    CloseHandle(file);
+    report_name(name, "is %s, not a regular file; left out",
+                type == FILE_TYPE_PIPE ? "a pipe or socket" : type == FILE_TYPE_CHAR ? "a device" : "a special file");
+    return INVALID_HANDLE_VALUE;
+}
+
+bool is_regular_file(const std::string& name) {
+    HANDLE file = open_regular_file(name);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
 // "Artist - Title" or the title from the tags, else the file's name without its extension.
 std::string title_of(const std::string& path, const std::string& playlist_title) {
     if (!playlist_title.empty()) return playlist_title;
@@ -71,11 +141,12 @@ void add_track(FoundTracks& found, const std::string& path, const std::string& p
 }
 
 // The playable files under `folder` (with its closing "/"), relative to it.
-void walk_folder(const std::string& folder, const std::string& relative, std::vector<std::string>& files) {
+void walk_folder(Search& search_state, const std::string& folder, const std::string& relative,
+                 std::vector<std::string>& files) {
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((folder + relative + "*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
-        if (!relative.empty()) report_problem((folder + relative).c_str(), "cannot be read; left out");
+        if (!relative.empty()) report_name(folder + relative, "cannot be read; left out");
         return;
     }
     do {
@@ -85,64 +156,125 @@ void walk_folder(const std::string& folder, const std::string& relative, std::ve
         const DWORD attributes = entry.dwFileAttributes;
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                report_problem((folder + relative + name).c_str(), "a linked folder inside a folder is not followed");
+                report_name(folder + relative + name, "a linked folder inside a folder is not followed");
             else
-                walk_folder(folder, relative + name + "/", files);
+                walk_folder(search_state, folder, relative + name + "/", files);
         } else if (is_playable(name)) {
             files.push_back(relative + name);
         }
-    } while (FindNextFileA(search, &entry));
+    } while (!stopping(search_state) && FindNextFileA(search, &entry));
     FindClose(search);
 }
 
-void add_name(FoundTracks& found, const std::string& name, const std::string& playlist_title, int nesting);
-
-void add_playlist_file(FoundTracks& found, const std::string& name, int nesting) {
-    if (nesting >= deepest_playlist_nesting) {
-        report_problem(name.c_str(), "playlists name each other more than %d deep; left out", deepest_playlist_nesting);
-        return;
+// Playlist text in UTF-16 (a byte-order mark first, as Windows tools write it) as UTF-8; any
+// other text as it is.
+std::string as_utf8(const std::string& text) {
+    const bool little = text.compare(0, 2, "\xFF\xFE") == 0, big = text.compare(0, 2, "\xFE\xFF") == 0;
+    if (!little && !big) return text;
+    std::u16string wide;
+    for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+        const unsigned char first = static_cast<unsigned char>(text[i]), second = static_cast<unsigned char>(text[i + 1]);
+        wide += char16_t(little ? first | second << 8 : first << 8 | second);
     }
-    std::ifstream file(name, std::ios::binary);
-    std::string text;
-    if (file) {
-        text.resize(largest_playlist_bytes + 1);
-        file.read(text.data(), std::streamsize(text.size()));
-        text.resize(std::size_t(file.gcount()));
-    }
-    if (!file && !file.eof()) {
-        report_problem(name.c_str(), "cannot be read; left out");
-        return;
-    }
-    if (text.size() > largest_playlist_bytes) {
-        report_problem(name.c_str(), "is larger than a playlist can be (%zu MB); left out", largest_playlist_bytes >> 20);
-        return;
-    }
-    const ParsedPlaylist parsed = lower_extension(name) == "pls" ? parse_pls(text, folder_of(name))
-                                                                : parse_m3u(text, folder_of(name));
-    for (const std::string& problem : parsed.problems) report_problem(name.c_str(), "%s", problem.c_str());
-    const std::size_t before = found.paths.size();
-    for (const PlaylistEntry& entry : parsed.entries) add_name(found, entry.path, entry.title, nesting + 1);
-    // Said of the playlist the user named; what its own playlists lacked is said line by line.
-    if (found.paths.size() == before && nesting == 0) report_problem(name.c_str(), "names nothing playable");
+    if (wide.empty()) return "";
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(std::size_t(length > 0 ? length : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
 }
 
-void add_name(FoundTracks& found, const std::string& name, const std::string& playlist_title, int nesting) {
+// The whole of an open playlist file, in a buffer of its size; false after a line saying why.
+bool read_playlist_text(HANDLE file, const std::string& name, std::size_t size, std::string& text) {
+    if (size > largest_playlist_bytes) {
+        report_name(name, "is larger than a playlist can be (%s); left out", "16 MiB");
+        return false;
+    }
+    text.assign(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        DWORD read = 0;
+        if (!ReadFile(file, text.data() + done, DWORD(size - done), &read, nullptr)) {
+            report_name(name, "cannot be read; left out");
+            return false;
+        }
+        if (read == 0) break;  // cut short while it was read
+        done += read;
+    }
+    text.resize(done);
+    return true;
+}
+
+void add_name(Search& search, const std::string& name, const std::string& playlist_title, int nesting);
+
+void add_playlist_file(Search& search, const std::string& name, int nesting) {
+    if (nesting >= deepest_playlist_nesting) {
+        report_name(name, "playlists name each other more than %s deep; left out",
+                    std::to_string(deepest_playlist_nesting).c_str());
+        return;
+    }
+    HANDLE file = open_regular_file(name);
+    if (file == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)) {
+        CloseHandle(file);
+        report_name(name, "cannot be read; left out");
+        return;
+    }
+    const FileIdentity identity{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    if (search.playlists_read.count(identity)) {
+        CloseHandle(file);
+        // Said once for each playlist, however often it comes round.
+        if (search.repeats_said.insert(identity).second)
+            report_name(name, search.playlists_open.count(identity)
+                                  ? "names itself (or is named by a playlist it names); read once"
+                                  : "is named more than once; its tracks are added once");
+        return;
+    }
+    search.playlists_read.insert(identity);
+    std::string text;
+    const std::size_t size = std::size_t(std::uint64_t(information.nFileSizeHigh) << 32 | information.nFileSizeLow);
+    const bool read = read_playlist_text(file, name, size, text);
+    CloseHandle(file);
+    if (!read) return;
+    text = as_utf8(text);
+    const ParsedPlaylist parsed = lower_extension(name) == "pls" ? parse_pls(text, folder_of(name))
+                                                                : parse_m3u(text, folder_of(name));
+    for (const std::string& problem : parsed.problems) report_name(name, "%s", printable(problem).c_str());
+    const std::size_t before = search.found.paths.size();
+    search.playlists_open.insert(identity);
+    for (const PlaylistEntry& entry : parsed.entries) {
+        if (stopping(search)) break;
+        add_name(search, entry.path, entry.title, nesting + 1);
+    }
+    search.playlists_open.erase(identity);
+    if (search.stopped) return;
+    // Said of the playlist the user named; what its own playlists lacked is said line by line.
+    if (search.found.paths.size() == before && nesting == 0) report_name(name, "names nothing playable");
+}
+
+void add_name(Search& search, const std::string& name, const std::string& playlist_title, int nesting) {
     const DWORD attributes = GetFileAttributesA(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        report_problem(name.c_str(), "no such file or folder; left out");
+        report_name(name, "no such file or folder; left out");
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         const std::string folder = name.back() == '/' ? name : name + "/";
         std::vector<std::string> files;
-        walk_folder(folder, "", files);
+        walk_folder(search, folder, "", files);
         std::sort(files.begin(), files.end(), natural_less);
-        for (const std::string& file : files) add_track(found, folder + file, "");
-        if (files.empty()) report_problem(name.c_str(), "holds nothing playable");
+        bool any = false;
+        for (const std::string& file : files) {
+            if (stopping(search)) return;
+            if (!is_regular_file(folder + file)) continue;
+            add_track(search.found, folder + file, "");
+            any = true;
+        }
+        if (!any) report_name(name, "holds nothing playable");
     } else if (is_playlist(name)) {
-        add_playlist_file(found, name, nesting);
+        add_playlist_file(search, name, nesting);
     } else if (is_playable(name)) {
-        add_track(found, name, playlist_title);
+        if (is_regular_file(name)) add_track(search.found, name, playlist_title);
     } else {
-        report_problem(name.c_str(), "not a kind of file Tamvisk plays; left out");
+        report_name(name, "not a kind of file Tamvisk plays; left out");
     }
 }
 
@@ -150,7 +282,7 @@ std::string joined(const std::vector<std::string>& names) {
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
-        list += names[i];
+        list += names[i].empty() ? "\"\" (an empty name)" : printable(names[i]);
     }
     return list;
 }
@@ -158,12 +290,15 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 FoundTracks find_tracks(const std::vector<std::string>& names) {
-    FoundTracks found;
+    Search search;
     for (const std::string& name : names) {
-        if (name.empty()) continue;
-        add_name(found, name, "", 0);
+        if (stopping(search)) break;
+        if (name.empty())
+            report_problem("music", "an empty name (\"\") names no file; left out");
+        else
+            add_name(search, name, "", 0);
     }
-    return found;
+    return std::move(search.found);
 }
 
 void read_playlist_from(const std::vector<std::string>& names) {
@@ -174,23 +309,28 @@ void read_playlist_from(const std::vector<std::string>& names) {
     if (playlist.paths.empty()) playlist.problem = "nothing playable";
 }
 
-bool replace_playlist(const std::vector<std::string>& names) {
+Replacement replace_playlist(const std::vector<std::string>& names) {
     FoundTracks found = find_tracks(names);
     if (found.paths.empty()) {
         report_problem("music", "nothing playable in %s; the playlist stays as it was", joined(names).c_str());
-        return false;
+        return Replacement::nothing_found;
     }
-    player::shut_down_player();
+    int first = 0;
+    const HSTREAM stream = player::open_first_playable(found.paths, first);
+    if (stream == 0) {
+        report_problem("music", "none of the tracks found in %s can be played; the playlist stays as it was",
+                       joined(names).c_str());
+        return Replacement::none_opens;
+    }
     playlist.paths = std::move(found.paths);
     playlist.titles = std::move(found.titles);
-    playlist.refused.clear();
+    // Those before it did not open just now: passed over until the list comes round to them.
+    playlist.refused.assign(playlist.paths.size(), false);
+    std::fill(playlist.refused.begin(), playlist.refused.begin() + first, true);
     playlist.problem.clear();
-    show.track_index = 0;
-    show.stopped = false;
-    show.progress_percent = 0.0f;
-    player::start_current_track();
-    show.panel_hidden = false;
-    return true;
+    show.track_index = first;
+    player::play_opened(stream);
+    return Replacement::replaced;
 }
 
 std::string describe_empty_paths(const std::vector<std::string>& names) {

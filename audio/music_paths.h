@@ -21,10 +21,16 @@ FoundTracks find_tracks(const std::vector<std::string>& names);
 // Fills `playlist` from the tracks `names` hold, in place of music/music.cfg.
 void read_playlist_from(const std::vector<std::string>& names);
 
-// Plays what `names` hold instead of the current playlist, from its first track at once, with
-// the panel shown. When they hold nothing playable, nothing changes and standard error says so;
-// returns whether the playlist was replaced.
-bool replace_playlist(const std::vector<std::string>& names);
+// What became of a replacement of the playlist.
+enum class Replacement {
+    replaced,       // the new tracks play, from the first that opens
+    nothing_found,  // the names hold no track
+    none_opens,     // they hold tracks, but none of them opens
+};
+// Plays what `names` hold instead of the current playlist, from its first track that opens, at
+// once, with the panel shown. The new tracks are tried before anything changes: when none of
+// them opens, the playlist and what plays stay as they were, and standard error says why.
+Replacement replace_playlist(const std::vector<std::string>& names);
 
 // Sentences for the no-music message box when `names` gave no track, or none that plays.
 std::string describe_empty_paths(const std::vector<std::string>& names);

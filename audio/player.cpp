@@ -14,6 +14,7 @@
 
 #include "state/show_state.h"
 #include "audio/playlist.h"
+#include "state/close_request.h"
 #include "platform/sound/bass.h"
 
 namespace {
@@ -39,6 +40,12 @@ void mark_refused(int index, bool refused) {
 void open_track_stepping(int step, bool try_refused) {
     const int first = show.track_index;
     for (int tried = 0;; ++tried) {
+        // A long list of tracks that do not open is not tried to its end once the show is
+        // asked to close.
+        if (tried > 0 && close_requested()) {
+            show.track_index = first;
+            return;
+        }
         BASS_Init(-1, 44100, 0, show.main_window);
         BASS_Start();
         const int index = show.track_index;
@@ -200,6 +207,27 @@ void shut_down_player() {
 
 bool playing() {
     return BASS_ChannelIsActive(show.stream) == BASS_ACTIVE_PLAYING;
+}
+
+HSTREAM open_first_playable(const std::vector<std::string>& paths, int& index) {
+    BASS_Init(-1, 44100, 0, show.main_window);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const HSTREAM stream = BASS_StreamCreateFile(FALSE, paths[i].c_str(), 0, 0, 0);
+        if (stream == 0) continue;
+        index = int(i);
+        return stream;
+    }
+    return 0;
+}
+
+void play_opened(HSTREAM stream) {
+    shut_down_player();
+    show.stream = stream;
+    show.stopped = false;
+    show.progress_percent = 0.0f;
+    BASS_Start();
+    BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    show.panel_hidden = false;
 }
 
 void change_volume(int steps) {

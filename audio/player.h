@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/sound/bass.h"
 
 // Every operation lives in namespace `player`: POSIX declares a global pause() in <unistd.h>
 // (suspend until a signal), which every test and much of the system library pull in, so the
@@ -23,4 +26,10 @@ void advance_at_track_end();   // play_next once the track has played to its end
 void shut_down_player();       // stops the output and frees the stream
 bool playing();                // the current stream plays and the output runs
 void change_volume(int steps); // the output's volume up (+) or down (-) by 5 % a step, within 0..100 %
+// The first of `paths` that opens, as a stream ready to play, its index in `index`; 0 when none
+// opens (each said on standard error). Changes nothing else: the current track plays on.
+HSTREAM open_first_playable(const std::vector<std::string>& paths, int& index);
+// `stream`, opened for the playlist's entry at track_index, played from its start in place of
+// the current track, with the panel shown.
+void play_opened(HSTREAM stream);
 }  // namespace player

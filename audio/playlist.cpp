@@ -95,13 +95,13 @@ void read_playlist() {
         playlist_stream.close();
         return;
     }
+    // A count too large (or too small) for its integer has been read as the largest (smallest)
+    // one, its digits taken: it then means what any count beyond the entries means, so the
+    // complete entries play.
+    if (playlist_stream.fail() && (count == INT_MAX || count == INT_MIN)) playlist_stream.clear();
     if (playlist_stream.fail()) {
-        bool too_large = count == INT_MAX || count == INT_MIN;
-        playlist.problem = too_large ? "has a track count that is out of range"
-                                 : "does not begin with a track count";
-        report_problem("playlist", "%s: %s", name.c_str(),
-                       too_large ? "the track count is out of range"
-                                 : "does not begin with a track count (a whole number)");
+        playlist.problem = "does not begin with a track count";
+        report_problem("playlist", "%s: does not begin with a track count (a whole number)", name.c_str());
         playlist_stream.close();
         return;
     }

@@ -3,10 +3,15 @@
 // "CreateWindowExA", "display", "pictures", "playlist").
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 void report_problem(const char* area, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Text from outside (a file name, a URI) as it may be written to a terminal: control characters
-// (which a name read from a damaged playlist can hold, escape sequences included) as \xNN.
-std::string printable(const std::string& text);
+// Text from outside (a file name, a URI) as it may be written to a terminal, on one line:
+// control characters (line breaks, ESC, BEL, and the C1 controls in UTF-8) as \xNN, and the
+// backslash itself as \x5C, so nothing in a name can start a new line or steer the terminal.
+// Longer than `longest` bytes (300 unless told), its first bytes are followed by
+// "... (N bytes)" with the whole length.
+const std::size_t longest_printable = 300;
+std::string printable(const std::string& text, std::size_t longest = longest_printable);

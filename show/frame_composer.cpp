@@ -95,6 +95,15 @@ void draw_help_overlay() {
     }
 }
 
+// The exit roll's step for one frame, drawn or not: the roll rises, and at its end the loop is
+// told to quit.
+void step_exit_roll() {
+    if (show.exit_shift < exit_roll_end)
+        step_float(show.exit_shift, exit_roll_step);
+    else
+        PostQuitMessage(0);
+}
+
 void draw_exit_roll() {
     glLoadIdentity();
     draw_help_backdrop(backdrop_step);
@@ -108,10 +117,7 @@ void draw_exit_roll() {
         draw_flipped_masked_image(exit_image, exit_mask, 0.8f, 1.6f);
     else
         draw_flipped_masked_image_within(exit_image, exit_mask, 0.8f, 1.6f, boxes, count);
-    if (show.exit_shift < exit_roll_end)
-        step_float(show.exit_shift, exit_roll_step);
-    else
-        PostQuitMessage(0);
+    step_exit_roll();
     glLoadIdentity();
 }
 
@@ -161,6 +167,10 @@ void draw_main_phase() {
 }
 
 }  // namespace
+
+void step_unseen_frame() {
+    if (show.exit_requested) step_exit_roll();
+}
 
 void compose_frame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

@@ -3,3 +3,7 @@
 #pragma once
 
 void compose_frame();
+// A frame nobody sees (the window minimised or hidden): nothing is drawn, and the show's
+// animations rest, but an exit roll runs its course and ends the show when it would have on
+// screen (Esc or the desktop's Quit, then a minimise, still quit).
+void step_unseen_frame();

@@ -28,14 +28,45 @@ const std::string* current_title() {
     return &playlist.titles[static_cast<size_t>(show.track_index)];
 }
 
-// Draws a UTF-8 title through its UTF-16 form; returns the characters drawn.
-int draw_utf8_title(const std::string& title) {
-    static std::vector<WCHAR> wide;  // kept between frames: no allocation once it is large enough
-    const int length = static_cast<int>(title.size());
-    wide.resize(title.size());  // never more code units than bytes
-    const int units = MultiByteToWideChar(CP_UTF8, 0, title.data(), length, wide.data(), length);
-    draw_wide_text(wide.data(), units);
-    return static_cast<int>(std::min<size_t>(title_characters(title), longest_text));
+// What a title draws as, worked out once per title: a 1 MB title would otherwise be checked and
+// converted whole every frame to draw its first 255 characters.
+struct PreparedTitle {
+    const char* data = nullptr;  // the title it was made from: its text's address and size,
+    std::size_t size = 0;
+    std::string start;           // and its first bytes, as many as could be drawn
+    bool utf8 = false;           // read as UTF-8 (else Windows-1252, byte by byte)
+    std::vector<WCHAR> wide;     // UTF-8: the characters drawn, in UTF-16
+    int length = 0;              // characters drawn, at most longest_text
+};
+PreparedTitle prepared;
+
+// Bytes that can hold the characters drawn: up to four a character in UTF-8.
+constexpr std::size_t drawn_bytes_at_most = 4 * static_cast<std::size_t>(longest_text);
+
+const PreparedTitle& prepare(const std::string& title) {
+    const std::size_t start = std::min(title.size(), drawn_bytes_at_most);
+    // The same title when its text is where and as long as it was, and its drawn part the same.
+    if (prepared.data == title.data() && prepared.size == title.size() &&
+        title.compare(0, start, prepared.start) == 0)
+        return prepared;
+    prepared.data = title.data();
+    prepared.size = title.size();
+    prepared.start.assign(title, 0, start);
+    prepared.utf8 = title_code_page(title) == CP_UTF8;
+    prepared.length = static_cast<int>(std::min<std::size_t>(
+        prepared.utf8 ? title_characters(title) : title.size(), static_cast<std::size_t>(longest_text)));
+    prepared.wide.clear();
+    if (prepared.utf8) {
+        // The bytes of the first `length` characters: a character starts at every lead byte.
+        std::size_t end = 0;
+        for (int characters = 0; end < title.size(); ++end) {
+            if ((static_cast<unsigned char>(title[end]) & 0xC0) != 0x80 && characters++ == prepared.length) break;
+        }
+        prepared.wide.resize(end);  // never more code units than bytes
+        prepared.wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+            CP_UTF8, 0, title.data(), static_cast<int>(end), prepared.wide.data(), static_cast<int>(end))));
+    }
+    return prepared;
 }
 
 }  // namespace
@@ -51,11 +82,13 @@ void draw_title_marquee() {
     // Only what is drawn counts, in characters: a longer title would otherwise leave the slot
     // empty for as long as its unseen rest would take to pass (some 20 minutes for 10,000).
     int length = 0;
-    if (title && title_code_page(*title) == CP_UTF8) {
-        length = draw_utf8_title(*title);
-    } else if (title) {
-        draw_text("%s", title->c_str());  // titles may hold per-cent signs
-        length = static_cast<int>(std::min<size_t>(title->size(), longest_text));
+    if (title) {
+        const PreparedTitle& drawn = prepare(*title);
+        length = drawn.length;
+        if (drawn.utf8)
+            draw_wide_text(drawn.wide.data(), static_cast<int>(drawn.wide.size()));
+        else
+            draw_text("%.*s", length, title->c_str());  // titles may hold per-cent signs
     }
     glDepthFunc(GL_LEQUAL);
     disable_texgen();

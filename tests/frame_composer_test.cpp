@@ -222,6 +222,31 @@ TEST_F(FrameComposer, ExitRollCoversHelpAndEndsTheShowAfter675Frames) {
     EXPECT_LT(show.exit_shift, 0.503f);
 }
 
+// Minimised, nothing is drawn and the show rests, but a roll that has begun (or begins, by the
+// desktop's Quit) ends the show after as many frames as on screen.
+TEST_F(FrameComposer, UnseenFramesRestTheShowButFinishTheExitRoll) {
+    show.intro_active = false;
+    show.flash_level = -0.005f;
+    const ShowState before = show;
+    for (int i = 0; i < 1000; ++i) step_unseen_frame();
+    EXPECT_FALSE(quit_posted());
+    EXPECT_EQ(show.exit_shift, before.exit_shift);
+    EXPECT_EQ(show.frame_counter, before.frame_counter);
+    EXPECT_EQ(show.marquee_x, before.marquee_x);
+
+    show.exit_requested = true;
+    frame(50.0f);  // the roll's first frame on screen, then the window is minimised
+    int frames = 1;
+    bool quit = false;
+    while (!quit && frames < 1000) {
+        step_unseen_frame();
+        ++frames;
+        quit = quit_posted();
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(frames, 675) << "as many as on screen";
+}
+
 TEST_F(FrameComposer, TrackEndDrawsTheFrameThenStartsTheNextTrack) {
     playlist.paths = {"music/missing-one.ogg", "music/missing-two.ogg"};
     playlist.titles = {"One", "Two"};

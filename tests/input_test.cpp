@@ -368,19 +368,44 @@ TEST_F(Input, HandedOverFilePlaysAsAListOfItsOwn) {
         COPYDATASTRUCT data = {kind, DWORD(path.size() + 1), const_cast<char*>(path.c_str())};
         return send(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
     };
+    // Named as music, but nothing in them is audio: an empty file and a picture.
+    const std::string empty = scratch_folder() + "/empty.ogg";
+    std::fclose(std::fopen(empty.c_str(), "w"));
+    const std::string picture = scratch_folder() + "/picture.ogg";
+    f = std::fopen(picture.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 1, 16, f);
+    std::fclose(f);
     show.intro_active = false;
     show.track_index = 2;
     const HSTREAM playing = show.stream;
 
-    EXPECT_EQ(hand_over(OPEN_FILE_COPYDATA, not_audio), FALSE);
+    const struct {
+        std::uintptr_t kind;
+        std::string path;
+        LRESULT answer;
+    } refused[] = {
+        {OPEN_FILE_COPYDATA, not_audio, OPEN_FILE_NOTHING_PLAYABLE},
+        {OPEN_FILE_COPYDATA, empty, OPEN_FILE_NONE_OPENS},
+        {OPEN_FILE_COPYDATA, picture, OPEN_FILE_NONE_OPENS},
+        {OPEN_FILE_COPYDATA + 1, other, OPEN_FILE_NOT_TAKEN},  // not a file to open
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(hand_over(r.kind, r.path), r.answer) << r.path;
+        EXPECT_EQ(playlist.paths, kept.paths) << r.path;
+        EXPECT_EQ(show.track_index, 2) << r.path;
+        EXPECT_EQ(show.stream, playing) << r.path;
+        EXPECT_TRUE(player::playing()) << r.path << ": what played plays on";
+    }
+    // While the exit roll runs the show is ending: a file handed over changes nothing, as a drop.
+    show.exit_requested = true;
+    EXPECT_EQ(hand_over(OPEN_FILE_COPYDATA, other), OPEN_FILE_SHOW_ENDING);
     EXPECT_EQ(playlist.paths, kept.paths);
-    EXPECT_EQ(show.stream, playing);
-    EXPECT_EQ(hand_over(OPEN_FILE_COPYDATA + 1, other), FALSE) << "not a file to open";
-    EXPECT_EQ(playlist.paths, kept.paths);
+    show.exit_requested = false;
 
     show.stopped = true;
     show.panel_hidden = true;
-    EXPECT_EQ(hand_over(OPEN_FILE_COPYDATA, other), TRUE);
+    EXPECT_EQ(hand_over(OPEN_FILE_COPYDATA, other), OPEN_FILE_PLAYS);
     EXPECT_EQ(playlist.paths, std::vector<std::string>{other});
     EXPECT_EQ(playlist.titles, std::vector<std::string>{"other"}) << "its name without the extension";
     EXPECT_EQ(show.track_index, 0);

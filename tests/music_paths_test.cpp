@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "app/command_line.h"
 #include "audio/music_paths.h"
 #include "audio/playlist.h"
@@ -167,6 +169,21 @@ protected:
         std::ofstream(root + "lists/nested.m3u8") << "rel.m3u\n../album/CD 2\n";
         std::ofstream(root + "lists/loop.m3u") << "loop.m3u\n";
         std::ofstream(root + "lists/list.pls") << "[playlist]\nFile1=../title only.ogg\nFile2=../plain name.wav\nTitle2=PLS Title\n";
+        // Playlists that name themselves or each other, one with many self-references.
+        std::ofstream(root + "lists/fan.m3u") << "../plain name.wav\nfan.m3u\nfan.m3u\n./fan.m3u\n";
+        std::ofstream(root + "lists/a.m3u") << "b.m3u\n../plain name.wav\n";
+        std::ofstream(root + "lists/b.m3u") << "a.m3u\n../tagged.ogg\n";
+        // UTF-16 with its byte-order mark, as Windows tools write playlists.
+        std::string utf16 = "\xFF\xFE";
+        for (char16_t unit : std::u16string(u"#EXTINF:1,Ünï\n../plain name.wav\r\n"))
+            utf16 += {char(unit & 0xFF), char(unit >> 8)};
+        std::ofstream(root + "lists/utf16.m3u", std::ios::binary) << utf16;
+        // Names that are no regular files: reading them would never end.
+        fs::create_directories(root + "specials");
+        ASSERT_TRUE(write_tone(root + "specials/ok.wav", ToneFormat::wav, 44100, 1, 440, 0.1));
+        ASSERT_EQ(mkfifo((root + "specials/pipe.ogg").c_str(), 0600), 0);
+        ASSERT_EQ(mkfifo((root + "lists/pipe.m3u").c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", root + "specials/zero.ogg");
     }
     static void set_tags(const std::string& path, const char* artist, const char* title) {
         TagLib::FileRef file(path.c_str());
@@ -200,7 +217,21 @@ TEST_F(MusicOnDisk, FindsTracksAndTitles) {
          {{"lists/rel.m3u", ""}, {"lists/../album/CD 2/1.wav", "1"}}, {"lists/missing.ogg: no such file"}},
         {"pls", {"lists/list.pls"},
          {{"lists/../title only.ogg", "Just A Title"}, {"lists/../plain name.wav", "PLS Title"}}, {}},
-        {"a playlist naming itself", {"lists/loop.m3u"}, {}, {"more than 8 deep", "names nothing playable"}},
+        {"a playlist naming itself", {"lists/loop.m3u"}, {}, {"loop.m3u: names itself", "names nothing playable"}},
+        {"a playlist naming itself three times: read once, said once", {"lists/fan.m3u"},
+         {{"lists/../plain name.wav", "plain name"}}, {"lists/fan.m3u: names itself"}},
+        {"two playlists naming each other: each read once", {"lists/a.m3u"},
+         {{"lists/../tagged.ogg", "Ärtist - Sönġ"}, {"lists/../plain name.wav", "plain name"}},
+         {"lists/a.m3u: names itself"}},
+        {"a playlist named twice: its tracks added once", {"lists/rel.m3u", "lists/../lists/rel.m3u"},
+         {{"lists/../plain name.wav", "Named In List"}, {"lists/../tagged.ogg", "Ärtist - Sönġ"}},
+         {"lists/missing.ogg: no such file", "rel.m3u: is named more than once"}},
+        {"a UTF-16 playlist", {"lists/utf16.m3u"}, {{"lists/../plain name.wav", "Ünï"}}, {}},
+        {"a pipe and a device in a folder: left out, said", {"specials"}, {{"specials/ok.wav", "ok"}},
+         {"specials/pipe.ogg: is a pipe or socket, not a regular file; left out",
+          "specials/zero.ogg: is a device, not a regular file; left out"}},
+        {"a pipe and a device named: left out, said", {"specials/pipe.ogg", "specials/zero.ogg", "lists/pipe.m3u"}, {},
+         {"specials/pipe.ogg: is a pipe or socket", "specials/zero.ogg: is a device", "lists/pipe.m3u: is a pipe or socket"}},
         {"missing, empty and unplayable names said; the rest kept", {"gone.ogg", "empty", "notes.txt", "plain name.wav"},
          {{"plain name.wav", "plain name"}},
          {"gone.ogg: no such file or folder; left out", "empty: holds nothing playable",
@@ -246,7 +277,7 @@ TEST_F(MusicOnDisk, ReplacingThePlaylist) {
     playlist.paths = {"old.wav"};
     playlist.titles = {"Old"};
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(replace_playlist({root + "notes.txt", root + "empty"}));
+    EXPECT_EQ(replace_playlist({root + "notes.txt", root + "empty"}), Replacement::nothing_found);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("nothing playable in " + root + "notes.txt and " + root + "empty; the playlist stays as it was"),
               std::string::npos) << said;

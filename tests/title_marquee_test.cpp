@@ -350,3 +350,32 @@ TEST_F(TitleMarquee, RestartCountsCharactersNotBytes) {
         EXPECT_EQ(show.marquee_char_width, c.char_width);
     }
 }
+
+// A title is read once, not every frame; what is drawn still follows it: a 1 MB title draws
+// exactly its first 255 characters (in either code page), and a title changed in place, at the
+// same length, draws its new text.
+TEST_F(TitleMarquee, LongTitlesDrawWhatFitsAndChangesShow) {
+    const auto drawn_at = [](float x) {
+        show.marquee_x = x;
+        return capture_feedback([] { draw_title_marquee(); }).raw;
+    };
+    for (const std::string unit : {std::string("L"), std::string("\xc3\xa9")}) {  // L, é
+        SCOPED_TRACE(unit);
+        std::string huge;
+        while (huge.size() < 1000000) huge += unit;
+        std::string fits;
+        for (int i = 0; i < 255; ++i) fits += unit;
+        set_titles({huge});
+        const auto long_frame = drawn_at(-100.0f);
+        EXPECT_EQ(drawn_at(-100.0f), long_frame) << "the second frame";
+        set_titles({fits});
+        EXPECT_EQ(drawn_at(-100.0f), long_frame);
+    }
+    set_titles({"Night Bloom"});
+    const auto before = drawn_at(-3.0f);
+    playlist.titles[0].replace(0, 5, "Noon ");
+    const auto after = drawn_at(-3.0f);
+    set_titles({"Noon  Bloom"});
+    EXPECT_NE(after, before);
+    EXPECT_EQ(drawn_at(-3.0f), after);
+}

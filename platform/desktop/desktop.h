@@ -11,8 +11,9 @@
 //   (device FAPPCOMMAND_OEM; wParam the window);
 // - Quit: WM_APPCOMMAND with APPCOMMAND_CLOSE;
 // - OpenUri: a file:// URI naming a regular file is sent (SendMessageA) as WM_COPYDATA with
-//   dwData OPEN_FILE_COPYDATA and the path, NUL included; the window procedure returns TRUE when
-//   it plays it. Any other URI is refused with one line;
+//   dwData OPEN_FILE_COPYDATA and the path, NUL included; the window procedure returns
+//   OPEN_FILE_PLAYS when it plays it, else why not, which the D-Bus error reply says. Any other
+//   URI is refused with one line and an error reply saying what is wrong with it;
 // - Raise: the window is restored the way the task bar restores it (ShowWindow SW_RESTORE, once
 //   more if the window procedure minimised it again) and given the focus;
 // - Volume written by the desktop sets the output volume directly (BASS_SetVolume), as a mixer
@@ -58,3 +59,9 @@ void close_media_server();
 
 // WM_COPYDATA's dwData when the bytes are the path of a file to play.
 #define OPEN_FILE_COPYDATA 0x4F50454Eu
+// The window procedure's answers to it. Anything but OPEN_FILE_PLAYS leaves what plays as it was.
+#define OPEN_FILE_NOT_TAKEN 0         // not a file to open, or no window took it
+#define OPEN_FILE_PLAYS 1             // it plays, in place of the playlist
+#define OPEN_FILE_NOTHING_PLAYABLE 2  // it is no kind of file the program plays, or holds none
+#define OPEN_FILE_NONE_OPENS 3        // it is, but no track in it opens as audio
+#define OPEN_FILE_SHOW_ENDING 4       // the show is ending (its exit roll runs)

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -101,16 +102,18 @@ int hex_digit(char c) {
     return -1;
 }
 
-// The path of a "file://" URI (host empty or "localhost"), percent escapes decoded; "" when the
-// URI is not such a URI or decodes to a NUL.
-std::string file_uri_path(const std::string& uri) {
+// The path of a "file://" URI (host empty or "localhost"), percent escapes decoded; "" with
+// `why` set when the URI is not such a URI or names no path.
+std::string file_uri_path(const std::string& uri, const char*& why) {
     std::string rest;
     if (uri.rfind("file:///", 0) == 0)
         rest = uri.substr(7);
     else if (uri.rfind("file://localhost/", 0) == 0)
         rest = uri.substr(16);
-    else
+    else {
+        why = "only file:// URIs can be played";
         return "";
+    }
     std::string path;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] != '%') {
@@ -119,7 +122,14 @@ std::string file_uri_path(const std::string& uri) {
         }
         const int high = i + 2 < rest.size() ? hex_digit(rest[i + 1]) : -1;
         const int low = i + 2 < rest.size() ? hex_digit(rest[i + 2]) : -1;
-        if (high < 0 || low < 0 || (high == 0 && low == 0)) return "";
+        if (high < 0 || low < 0) {
+            why = "a \"%\" in it is not followed by two hexadecimal digits";
+            return "";
+        }
+        if (high == 0 && low == 0) {
+            why = "it holds %00, a zero byte, which no file name can hold";
+            return "";
+        }
         path += char(high * 16 + low);
         i += 2;
     }
@@ -130,23 +140,28 @@ int on_open_uri(sd_bus_message* m, void*, sd_bus_error* error) {
     const char* uri = nullptr;
     int r = sd_bus_message_read(m, "s", &uri);
     if (r < 0) return r;
-    const std::string path = file_uri_path(uri);
-    struct stat info {};
     const char* problem = nullptr;
-    if (path.empty())
-        problem = "only file:// URIs can be played";
-    else if (stat(path.c_str(), &info) != 0)
+    const std::string path = file_uri_path(uri, problem);
+    struct stat info {};
+    if (!problem && stat(path.c_str(), &info) != 0)
         problem = std::strerror(errno);
-    else if (!S_ISREG(info.st_mode))
+    else if (!problem && !S_ISREG(info.st_mode))
         problem = "not a regular file";
     if (problem) {
         report_problem("desktop", "OpenUri \"%s\" refused: %s", printable(uri).c_str(), problem);
         return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "%s: %s", uri, problem);
     }
     COPYDATASTRUCT data = {OPEN_FILE_COPYDATA, DWORD(path.size() + 1), const_cast<char*>(path.c_str())};
-    if (!SendMessageA(server.now.window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)))
-        return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s cannot be played", uri);
-    return sd_bus_reply_method_return(m, "");
+    switch (SendMessageA(server.now.window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data))) {
+    case OPEN_FILE_PLAYS: return sd_bus_reply_method_return(m, "");
+    case OPEN_FILE_NOTHING_PLAYABLE:
+        return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "%s: not a kind of file Tamvisk plays, or it names none", uri);
+    case OPEN_FILE_NONE_OPENS:
+        return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s: no track in it can be played; what played plays on", uri);
+    case OPEN_FILE_SHOW_ENDING:
+        return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s: the show is ending", uri);
+    default: return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s cannot be played", uri);
+    }
 }
 
 // --- Properties --------------------------------------------------------------------------------
@@ -242,11 +257,16 @@ int get_metadata(sd_bus*, const char*, const char*, const char*, sd_bus_message*
     return sd_bus_message_close_container(reply);
 }
 
-int set_volume(sd_bus* bus, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error*) {
+int set_volume(sd_bus* bus, const char*, const char*, const char*, sd_bus_message* value, void*, sd_bus_error* error) {
     double volume = 0;
     int r = sd_bus_message_read(value, "d", &volume);
     if (r < 0) return r;
-    volume = volume < 0 ? 0 : (volume > 1 ? 1 : volume);  // NaN falls to 1, as loud as before at most
+    // NaN is no level at all: refused, and the volume stays as it was.
+    if (std::isnan(volume)) {
+        report_problem("desktop", "Volume NaN refused: a volume is a number from 0 to 1");
+        return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "Volume must be a number from 0 to 1, not NaN");
+    }
+    volume = volume < 0 ? 0 : (volume > 1 ? 1 : volume);
     BASS_SetVolume(float(volume));
     if (server.now.volume != volume) {
         server.now.volume = volume;
@@ -409,15 +429,21 @@ void publish_now_playing(const NowPlaying& now) {
 }
 
 void serve_media_server() {
-    if (!server.bus) return;
+    // A request being served (OpenUri's long scan) may pump messages: the bus is not served
+    // again from inside it, which sd-bus refuses.
+    static bool serving = false;
+    if (!server.bus || serving) return;
+    serving = true;
     for (int taken = 0; taken < requests_per_pump && !server.given_up; ++taken) {
         const int r = sd_bus_process(server.bus, nullptr);
         if (r == 0) break;
         if (r < 0) {
             give_up("the session bus has gone (%s); the desktop can no longer control the show", r);
+            serving = false;
             return;
         }
     }
+    serving = false;
     if (server.given_up) drop_connection();
 }
 

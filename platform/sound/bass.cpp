@@ -846,12 +846,14 @@ HSTREAM refuse_file(const std::string& path, const std::string& reason) {
 // libsndfile's MP3 decoder prints its own notes about damaged data on standard error; they would
 // repeat at every retry of a damaged file, so standard error is parked on /dev/null meanwhile
 // (for the few milliseconds of the open; the reason is said once by refuse_file).
-SNDFILE* open_quietly(const std::string& path, SF_INFO& info) {
+// Takes `descriptor` over: libsndfile closes it with the file, or here when it cannot be read.
+SNDFILE* open_quietly(int descriptor, SF_INFO& info) {
     std::fflush(stderr);
     int saved = dup(STDERR_FILENO);
     int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (saved >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);
+    if (!file) close(descriptor);
     if (saved >= 0 && nowhere >= 0) dup2(saved, STDERR_FILENO);
     if (saved >= 0) close(saved);
     if (nowhere >= 0) close(nowhere);
@@ -975,12 +977,17 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD le
         return refuse_file(path, "only whole files, with no flags, can be played");
     if (!L.open) return refuse_file(path, "the output is not open (BASS_Init has not been called)");
 
+    // Opened without waiting and judged by what was opened: a FIFO or a device under the name
+    // would hold the caller for ever, and the name may change between a look and an open.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return refuse_file(path, std::strerror(errno));
     struct stat info_on_disk {};
-    if (stat(path.c_str(), &info_on_disk) != 0) return refuse_file(path, std::strerror(errno));
-    if (!S_ISREG(info_on_disk.st_mode)) return refuse_file(path, "not a regular file");
-    if (info_on_disk.st_size == 0) return refuse_file(path, "the file is empty (0 bytes)");
+    if (fstat(descriptor, &info_on_disk) != 0 || !S_ISREG(info_on_disk.st_mode) || info_on_disk.st_size == 0) {
+        close(descriptor);
+        return refuse_file(path, S_ISREG(info_on_disk.st_mode) ? "the file is empty (0 bytes)" : "not a regular file");
+    }
     SF_INFO info{};
-    SNDFILE* source = open_quietly(path, info);
+    SNDFILE* source = open_quietly(descriptor, info);
     if (!source) return refuse_file(path, open_failure(sf_error(nullptr)));
     auto s = std::make_shared<Stream>();
     s->serial = ++L.last_serial;

@@ -53,12 +53,15 @@ char* record_command_line(int argc, char** argv) {
 }
 
 bool command_line_asks_only_for_text(int argc, char** argv) {
+    bool windowed = false, fullscreen = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (std::strcmp(argument, "--") == 0) return false;
+        if (std::strcmp(argument, "--") == 0) break;
         if (argument[0] != '-' || argument[1] == '\0') continue;
-        if (std::strcmp(argument, "--windowed") != 0 && std::strcmp(argument, "--fullscreen") != 0)
-            return true;
+        if (std::strcmp(argument, "--windowed") == 0) windowed = true;
+        else if (std::strcmp(argument, "--fullscreen") == 0) fullscreen = true;
+        else return true;
     }
-    return false;
+    // Both screens asked for: a usage error, answered with text.
+    return windowed && fullscreen;
 }

@@ -8,10 +8,13 @@
 // handlers are left (SDL closes the display, and Mesa ends its renderer's threads with it). Should
 // one of them never come back, the process still ends, with the program's status, a few seconds
 // later and with a line on standard error: a user never waits on a program that has finished.
+// Before anything else, standard input, output and error are made to exist (a launcher may have
+// closed them) and a write to a closed pipe or terminal is an error rather than the end.
 #include "platform/win32/win32.h"
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 bool start_video();                       // system.cpp
@@ -42,9 +45,27 @@ int leave(int status) {
     return status;
 }
 
+// Descriptors 0, 1 and 2 that were closed are opened on /dev/null, as shells and daemons do.
+// Left closed, the next descriptor opened (the session bus, the display) would take the number,
+// and the first line meant for standard error would be written into that connection.
+void keep_standard_descriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1) continue;
+        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        // open takes the lowest free number: this one, as the lower ones are open by now.
+        if (opened >= 0 && opened != descriptor) {
+            dup2(opened, descriptor);
+            close(opened);
+        }
+    }
+    // A reader that went away (a closed terminal, a pipe's end) makes a write fail, not end us.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    keep_standard_descriptors();
     // Without a display neither a dialog nor a window can appear: start_video has said so in
     // one line, and the program ends before it starts anything.
     // --help, --version and a mistyped option are answered with text alone, display or not.

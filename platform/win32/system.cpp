@@ -4,6 +4,8 @@
 // GetCurrentProcess, SetProcessWorkingSetSize, SetThreadExecutionState (held display: SDL's
 // screensaver inhibition, which asks the desktop's screensaver service on the session bus,
 // naming the activity, and suspends X's own screensaver).
+// A message box is shown by a child process in a process group of its own, which a close signal
+// to the program, or the program's end, takes down with the box.
 // Approximations: without SDL_VIDEODRIVER only the desktops that DISPLAY and WAYLAND_DISPLAY
 // name are tried, never SDL's off-screen fallback. A signal does not end the process at once; it
 // becomes WM_CLOSE to every window (see messages.cpp), so the program ends its normal way. At every exit, however it comes,
@@ -12,6 +14,9 @@
 #include "platform/report.h"
 
 #include <malloc.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +30,9 @@ Win32Backend& win32 = *new Win32Backend;
 Win32Module executable_module;
 
 static void note_signal(int signal_number) { win32.pending_signal = signal_number; }
+
+// In a message box's own process: ends it with everything it started (SDL's helper included).
+static void end_message_box_group(int) { kill(0, SIGKILL); }
 
 void catch_close_signals() {
     struct sigaction action = {};
@@ -98,12 +106,39 @@ DWORD GetTickCount() {
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (!caption) caption = "Error";
     if (!text) text = "";
-    report_problem("message box", "%s", text);
+    // Its sentences name files from outside; they are quoted there, and here kept to one line.
+    report_problem("message box", "%s", printable(text, 4096).c_str());
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
     if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
     SDL_Window* parent = IsWindow(owner) ? owner->sdl : nullptr;
-    SDL_ShowSimpleMessageBox(flags, caption, text, parent);
+    // Shown from a process of its own, in a process group of its own, so that a signal ends it:
+    // SDL's box waits for its own helper process without end, and that helper, inheriting the
+    // handler that only notes signals, outlived us. A close signal now ends the group (the box
+    // goes, and MessageBoxA returns as if answered), and so does our own death, however it comes.
+    const pid_t owner_process = getpid();
+    const pid_t box = fork();
+    if (box < 0) {
+        SDL_ShowSimpleMessageBox(flags, caption, text, parent);
+        return IDOK;
+    }
+    if (box == 0) {
+        setpgid(0, 0);
+        struct sigaction end = {};
+        end.sa_handler = end_message_box_group;
+        sigemptyset(&end.sa_mask);
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &end, nullptr);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != owner_process) end_message_box_group(0);
+        SDL_ShowSimpleMessageBox(flags, caption, text, parent);
+        _exit(0);
+    }
+    // Looked after every 20 ms rather than waited for, so that no signal slips in between.
+    int status = 0;
+    while (waitpid(box, &status, WNOHANG) == 0) {
+        if (win32.pending_signal) kill(box, SIGTERM);
+        usleep(20000);
+    }
     return IDOK;
 }
 

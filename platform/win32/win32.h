@@ -367,7 +367,9 @@ DWORD SizeofResource(HINSTANCE module, HRSRC resource);
 // Files: the temporary folder and files written through a handle (platform/win32/files.cpp).
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
 #define MAX_PATH 260
+#define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x1u
 #define CREATE_NEW 1
 #define OPEN_EXISTING 3
 #define FILE_ATTRIBUTE_NORMAL 0x80u
@@ -387,13 +389,24 @@ DWORD GetTempPathA(DWORD buffer_length, LPSTR buffer);
 // of `unique` in four hex digits + ".tmp" to `name` (MAX_PATH bytes) and returns `unique`; no
 // file is made. (Unique 0, where Windows makes the file itself, is not supported: returns 0.)
 UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name);
-// Opens `name` for writing. CREATE_NEW makes a new file readable and writable by this user alone
-// and fails with ERROR_FILE_EXISTS when anything is at the name; OPEN_EXISTING opens what is
-// there. Never follows a symbolic link. INVALID_HANDLE_VALUE on failure (GetLastError says why).
+// Opens `name` for writing (GENERIC_WRITE) or reading (GENERIC_READ). CREATE_NEW makes a new file
+// readable and writable by this user alone and fails with ERROR_FILE_EXISTS when anything is at
+// the name; OPEN_EXISTING opens what is there. For writing, never follows a symbolic link; for
+// reading, follows it as Windows does, never waits (a pipe with no writer opens at once) and
+// refuses a folder (ERROR_ACCESS_DENIED). INVALID_HANDLE_VALUE on failure (GetLastError says why).
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, void* security, DWORD disposition,
                    DWORD attributes, HANDLE template_file);
 // Writes every byte or fails; *written counts what landed.
 BOOL WriteFile(HANDLE file, const void* bytes, DWORD length, DWORD* written, void* overlapped);
+// Reads up to `length` bytes; *read is 0 at the end of the file.
+BOOL ReadFile(HANDLE file, void* bytes, DWORD length, DWORD* read, void* overlapped);
+#define FILE_TYPE_UNKNOWN 0
+#define FILE_TYPE_DISK 1
+#define FILE_TYPE_CHAR 2
+#define FILE_TYPE_PIPE 3
+// What an open handle reads from: FILE_TYPE_DISK a file on disk, FILE_TYPE_CHAR a device
+// (/dev/zero, a terminal), FILE_TYPE_PIPE a pipe or socket; FILE_TYPE_UNKNOWN otherwise.
+DWORD GetFileType(HANDLE file);
 // FALSE when the handle is not open or the file's last bytes could not be stored.
 BOOL CloseHandle(HANDLE file);
 BOOL DeleteFileA(LPCSTR name);
@@ -502,6 +515,22 @@ struct WIN32_FIND_DATAA {
     char cFileName[MAX_PATH];
     char cAlternateFileName[14];
 };
+// Of an open file (files.cpp): its attributes, size, and identity. The volume serial number and
+// file index are the file system's device and inode numbers, which name the file whatever path
+// led to it (the device number folded to 32 bits).
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
 // The attributes of what `name` names (a symbolic link is followed; the link itself adds
 // FILE_ATTRIBUTE_REPARSE_POINT), or INVALID_FILE_ATTRIBUTES when nothing is there.
 DWORD GetFileAttributesA(LPCSTR name);

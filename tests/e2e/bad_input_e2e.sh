@@ -3,12 +3,15 @@
 # own (the program reads music/music.cfg from there). Every case must say what is wrong in a line
 # on standard error naming the file and the problem, and then either keep running with the
 # tracks that can play (its picture on screen; SIGTERM then ends it with status 0) or end with a
-# message box and status 1. Never a crash, never a hang, nothing left in its temporary folder.
+# message box and status 1 (or, for a command line that is not understood, with its usage and
+# status 2, before any display is asked for). Some cases then act on the running show over the
+# session bus (a desktop's own) and check its answer. Never a crash, never a hang, nothing left
+# in its temporary folder.
 # Usage: tests/e2e/bad_input_e2e.sh path/to/tamvisk
 set -euo pipefail
 
 . "$(dirname "$(realpath "$0")")/lib.sh"
-begin_e2e "$1" --size 800x600
+begin_e2e "$1" --session-bus --size 800x600
 chmod 755 "$work"  # one case runs as the user nobody
 fail() { echo "FAIL: $name: $*" >&2; cat "$dir/err.txt" >&2 || true; exit 1; }
 
@@ -35,12 +38,17 @@ open(f"{work}/notes.mid", "wb").write(b"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00
                                       b"MTrk\x00\x00\x00\x0c\x00\x90\x3c\x40\x60\x80\x3c\x00\x00\xff\x2f\x00")
 open(f"{work}/long_title.cfg", "wb").write(b"1\nshort.wav@" + b"L" * 10000 + b"@\n")
 open(f"{work}/odd_title.cfg", "wb").write(b"1\nshort.wav@Tab\there\x01\x07\x1b[31m bell \xe9\xe8\xff\x80\x9f end@\n")
+# An m3u in UTF-16 with its byte-order mark, as Windows tools write it.
+open(f"{work}/utf16.m3u", "wb").write(b"\xff\xfe" + "#EXTINF:3,Wide\r\nshort.wav\r\n".encode("utf-16-le"))
+# A picture named as music.
+open(f"{work}/picture.ogg", "wb").write(b"\x89PNG\r\n\x1a\n" + noise(2000))
 EOF
 
 # --- The cases -------------------------------------------------------------------------------
 # Each setup runs in the case's folder and may set case_env (extra environment) and case_user.
 cfg() { mkdir -p music; printf '%b' "$1" >music/music.cfg; }
 good() { ln -s "$work/short.wav" "music/${1:-good.wav}"; }
+here() { ln -s "$work/short.wav" "${1:-good.wav}"; }
 
 setup_no_music_folder() { :; }
 setup_cfg_unreadable() {
@@ -68,9 +76,112 @@ setup_nothing_playable() {
 }
 setup_temporary_folder_missing() { cfg '1\ngood.wav@Good@\n'; good; case_env=(TMPDIR=/nonexistent); }
 setup_no_sound_device() { cfg '1\ngood.wav@Good@\n'; good; case_env=(SDL_AUDIODRIVER=no_such_driver); }
+# Standard descriptors closed by whoever started it; a missing entry makes it say something.
+closed() { cfg '2\nmissing.ogg@Gone@\ngood.wav@Good@\n'; good; case_close=$1; }
+setup_closed_stdin() { closed '0<&-'; }
+setup_closed_stdout() { closed '1>&-'; }
+setup_closed_stderr() { closed '2>&-'; }
+setup_closed_stdout_and_stderr() { closed '1>&- 2>&-'; }
+# Something more to say once the show is on the session bus, and the bus still answering after.
+said_on_the_bus() { refusal="only file:// URIs" refused_and_playing call OpenUri s "http://example.com/a.ogg"; }
+act_closed_stdin() { said_on_the_bus; }
+act_closed_stdout() { said_on_the_bus; }
+act_closed_stderr() { said_on_the_bus; }
+act_closed_stdout_and_stderr() { said_on_the_bus; }
+# Files that are no regular files, named every way a user can name them.
+setup_fifo_named() { here; mkfifo fifo.ogg; case_args=(fifo.ogg good.wav); }
+setup_device_named() { here; ln -s /dev/zero zero.ogg; case_args=(zero.ogg good.wav); }
+setup_fifo_in_folder() { mkdir album; here album/good.wav; mkfifo album/fifo.ogg; case_args=(album); }
+setup_fifo_as_playlist() { here; mkfifo list.m3u; case_args=(list.m3u good.wav); }
+setup_fifo_in_playlist() { here; mkfifo fifo.ogg; printf 'fifo.ogg\ngood.wav\n' >list.m3u; case_args=(list.m3u); }
+# Playlists that name themselves, ten times over, or each other.
+setup_self_naming_playlist() {
+    here; { echo good.wav; for _ in $(seq 10); do echo fan.m3u; done; } >fan.m3u; case_args=(fan.m3u)
+}
+setup_mutual_playlists() {
+    here; printf 'b.pls\ngood.wav\n' >a.m3u; printf '[playlist]\nFile1=a.m3u\n' >b.pls; case_args=(a.m3u)
+}
+# Names that would steer a terminal or flood it.
+setup_name_with_controls() { here; case_args=($'bad\nname\a\e[2J.ogg' good.wav); }
+setup_name_of_100000_bytes() {
+    here; printf '%s.ogg\ngood.wav\n' "$(head -c 100000 /dev/zero | tr '\0' n)" >list.m3u; case_args=(list.m3u)
+}
+setup_count_beyond_an_int() { cfg '99999999999999999999\ngood.wav@Good@\n'; good; }
+setup_empty_path() { case_args=(""); }
+setup_windowed_and_fullscreen_without_display() {
+    here; case_args=(--windowed --fullscreen good.wav); case_env=(DISPLAY= WAYLAND_DISPLAY=)
+}
+setup_temporary_folder_unwritable() { cfg '1\ngood.wav@Good@\n'; good; case_env=(TMPDIR=/proc); }
+setup_utf16_playlist() { here short.wav; cp "$work/utf16.m3u" list.m3u; case_args=(list.m3u); }
+# Over the session bus, to the running show.
+setup_nan_volume() { cfg '1\ngood.wav@Good@\n'; good; }
+setup_open_picture_named_ogg() { cfg '1\ngood.wav@Good@\n'; good; cp "$work/picture.ogg" .; }
+setup_open_empty_ogg() { cfg '1\ngood.wav@Good@\n'; good; : >empty.ogg; }
+setup_open_uri_with_zero_byte() { cfg '1\ngood.wav@Good@\n'; good; }
+setup_open_uri_cut_after_percent() { cfg '1\ngood.wav@Good@\n'; good; }
+setup_quit_while_minimised() { cfg '1\ngood.wav@Good@\n'; good; }
+# Minimised, nothing is drawn, but the exit roll that Quit starts still runs out and ends it.
+act_quit_while_minimised() {
+    local window
+    wait_for 60 on_the_bus || fail "the show never came onto the session bus"
+    wait_for 240 in_phase main || fail "the main scene never came"
+    window=$(show_window_of "$pid")
+    minimised() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+    xdotool windowminimize "$window"
+    wait_for 60 minimised || fail "the window was not minimised"
+    timeout 20 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
+    wait_for 60 ended || fail "Quit did not end the minimised show"
+}
+# Signals while the show waits or works on its own: its message box, a folder of 20,000 files.
+setup_signal_in_message_box() { :; }
+setup_kill_in_message_box() { :; }
+setup_signal_during_a_long_scan() {
+    mkdir big
+    /usr/bin/python3 -c 'import sys
+for i in range(20000): open(f"big/{i:05}.wav", "wb").close()'
+    case_args=(big)
+}
+setup_open_during_exit_roll() { cfg '1\ngood.wav@Good@\n'; good; here other.wav; }
 
-# name | runs or ends | what standard error must say (extended regular expressions, one per
-# line that must be there, separated by " && ")
+mpris=(org.mpris.MediaPlayer2.tamvisk /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player)
+on_bus() { timeout 20 busctl --user "$1" "${mpris[@]}" "${@:2}" 2>&1; }
+on_the_bus() { on_bus get-property PlaybackStatus >/dev/null; }
+# A request answered with an error that says `refusal`, and the show still playing after it.
+refused_and_playing() {
+    local answer
+    wait_for 60 on_the_bus || fail "the show never came onto the session bus"
+    answer=$(on_bus "$@") && fail "\"$*\" was accepted: $answer"
+    grep -qF -- "$refusal" <<<"$answer" || fail "the answer to \"$*\" does not say \"$refusal\": $answer"
+    [ "$(on_bus get-property PlaybackStatus)" = 's "Playing"' ] || fail "not playing after \"$*\""
+}
+act_nan_volume() {
+    local before
+    wait_for 60 on_the_bus || fail "the show never came onto the session bus"
+    before=$(on_bus get-property Volume)
+    refusal="not NaN" refused_and_playing set-property Volume d nan
+    [ "$(on_bus get-property Volume)" = "$before" ] || fail "the volume changed: $(on_bus get-property Volume)"
+}
+act_open_picture_named_ogg() { refusal="no track in it can be played" refused_and_playing call OpenUri s "file://$dir/picture.ogg"; }
+act_open_empty_ogg() { refusal="no track in it can be played" refused_and_playing call OpenUri s "file://$dir/empty.ogg"; }
+act_open_uri_with_zero_byte() { refusal="%00, a zero byte" refused_and_playing call OpenUri s "file://$dir/a%00b.ogg"; }
+act_open_uri_cut_after_percent() { refusal="not followed by two hexadecimal digits" refused_and_playing call OpenUri s "file://$dir/a%"; }
+# Quit (as Esc) starts the exit roll, which lasts at least 1.6 s (167 frames of at least 10 ms
+# each): time enough to ask. The program then ends by itself.
+act_open_during_exit_roll() {
+    local answer
+    wait_for 60 on_the_bus || fail "the show never came onto the session bus"
+    wait_for 240 in_phase main || fail "the main scene never came"
+    timeout 20 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
+    answer=$(on_bus call OpenUri s "file://$dir/other.wav") && fail "OpenUri was taken during the exit roll"
+    grep -qF "the show is ending" <<<"$answer" || fail "the answer does not say the show is ending: $answer"
+    wait_for 60 ended || fail "the program did not end after its exit roll"
+}
+
+# name | how it goes | what standard error must say (extended regular expressions, one per line
+# that must be there, separated by " && "). How it goes: runs; ends (after its message box);
+# rolls (runs, then ends by itself through its exit roll); usage (ends at once, status 2);
+# box-SIGNAL (the signal sent while its message box is up takes the box away, with any helper
+# process); closes (SIGTERM while it starts up ends it as its loop would: status 0, no message).
 cases=(
     "no_music_folder|ends|music/music.cfg could not be opened \(No such file or directory\)"
     "cfg_unreadable|ends|music/music.cfg: cannot be opened: Permission denied"
@@ -91,6 +202,34 @@ cases=(
     "nothing_playable|ends|\"music/missing.ogg\": No such file && \"music/sub\": not a regular file && \"music/empty.ogg\": the file is empty && \"music/notes.mid\": not an audio format && \"music/also_missing.mp3\": No such file && none of the 5 tracks listed in music/music.cfg can be played"
     "temporary_folder_missing|runs|"
     "no_sound_device|runs|no audio output device could be opened"
+    "closed_stdin|runs|\"music/missing.ogg\": No such file"
+    "closed_stdout|runs|\"music/missing.ogg\": No such file"
+    "closed_stderr|runs|"
+    "closed_stdout_and_stderr|runs|"
+    "fifo_named|runs|fifo.ogg: is a pipe or socket, not a regular file; left out"
+    "device_named|runs|zero.ogg: is a device, not a regular file; left out"
+    "fifo_in_folder|runs|album/fifo.ogg: is a pipe or socket, not a regular file; left out"
+    "fifo_as_playlist|runs|list.m3u: is a pipe or socket, not a regular file; left out"
+    "fifo_in_playlist|runs|fifo.ogg: is a pipe or socket, not a regular file; left out"
+    "self_naming_playlist|runs|fan.m3u: names itself \(or is named by a playlist it names\); read once"
+    "mutual_playlists|runs|a.m3u: names itself \(or is named by a playlist it names\); read once"
+    "name_with_controls|runs|bad[\\]x0Aname[\\]x07[\\]x1B\[2J.ogg: no such file or folder; left out"
+    "name_of_100000_bytes|runs|nnnnnnnnnn\.\.\. \(100004 bytes\): no such file or folder; left out"
+    "count_beyond_an_int|runs|music/music.cfg: the file ends before entry 2 of 2147483647 is complete"
+    "empty_path|ends|an empty name \(\"\"\) names no file && nothing playable was found in \"\" \(an empty name\)"
+    "windowed_and_fullscreen_without_display|usage|--windowed and --fullscreen cannot both be given"
+    "temporary_folder_unwritable|runs|"
+    "utf16_playlist|runs|"
+    "nan_volume|runs|Volume NaN refused"
+    "open_picture_named_ogg|runs|picture.ogg can be played; the playlist stays as it was"
+    "open_empty_ogg|runs|empty.ogg\": the file is empty && empty.ogg can be played; the playlist stays as it was"
+    "open_uri_with_zero_byte|runs|OpenUri .* refused: it holds %00"
+    "open_uri_cut_after_percent|runs|OpenUri .* refused: a \"%\" in it is not followed"
+    "open_during_exit_roll|rolls|"
+    "quit_while_minimised|rolls|"
+    "signal_in_message_box|box-TERM|music/music.cfg could not be opened"
+    "kill_in_message_box|box-KILL|music/music.cfg could not be opened"
+    "signal_during_a_long_scan|closes|"
 )
 
 # --- Running one case ------------------------------------------------------------------------
@@ -109,11 +248,17 @@ said() {
     done
 }
 answer_box() { xdotool key Return 2>/dev/null || true; sleep 0.5; ended; }
+# (xdotool's search does not read the name SDL's message box gives itself; xwininfo does.)
+box_up() { xwininfo -root -tree 2>/dev/null | grep -q '"Tamvisk": ()'; }
+box_gone() { ! box_up; }
+show_window_made() { [ -n "$(xdotool search --all --pid "$pid" --name '^Tamvisk$' 2>/dev/null)" ]; }
 
 run_case() {
-    local expect=$1 pattern=$2 runner=() program=$exe status
+    local expect=$1 pattern=$2 runner=() closing=() program=$exe status dialog=()
     case_env=()
     case_user=""
+    case_args=()
+    case_close=""
     dir=$work/$name
     mkdir -p "$dir/tmp"
     cd "$dir"
@@ -123,21 +268,48 @@ run_case() {
         program=$dir/tamvisk
         chmod 777 "$dir/tmp"
     fi
-    start_show --output "$dir/err.txt" env TMPDIR="$dir/tmp" SDL_AUDIODRIVER=dummy "${case_env[@]}" "${runner[@]}" "$program"
-    if [ "$expect" = runs ]; then
+    # The descriptors are closed by a shell that then becomes the program.
+    [ -z "$case_close" ] || closing=(sh -c "exec \"\$0\" \"\$@\" $case_close")
+    [ "$expect" != usage ] || dialog=(--leave-dialog)
+    start_show --output "$dir/err.txt" "${dialog[@]}" "${closing[@]}" env TMPDIR="$dir/tmp" SDL_AUDIODRIVER=dummy \
+        "${case_env[@]}" "${runner[@]}" "$program" "${case_args[@]}"
+    case $expect in
+    runs | rolls)
         wait_for 120 shows_picture || fail "the show's picture never appeared"
+        ! declare -F "act_$name" >/dev/null || "act_$name"
         [ -z "$pattern" ] || wait_for 60 said "$pattern" || fail "standard error does not say /$pattern/"
-        ended && fail "the program ended"
-        kill -TERM "$pid"
-        wait_for 60 ended || fail "no end after SIGTERM"
-    else
+        if [ "$expect" = runs ]; then
+            ended && fail "the program ended"
+            kill -TERM "$pid"
+            wait_for 60 ended || fail "no end after SIGTERM"
+        fi
+        ;;
+    ends)
         [ -z "$pattern" ] || wait_for 120 said "$pattern" || fail "standard error does not say /$pattern/"
         wait_for 60 answer_box || fail "the program did not end after its message"
-    fi
+        ;;
+    usage)
+        wait_for 60 ended || fail "the program did not end"
+        [ -z "$pattern" ] || said "$pattern" || fail "standard error does not say /$pattern/"
+        ;;
+    box-*)
+        [ -z "$pattern" ] || wait_for 120 said "$pattern" || fail "standard error does not say /$pattern/"
+        wait_for 60 box_up || fail "no message box"
+        kill "-${expect#box-}" "$pid"
+        wait_for 60 ended || fail "SIGTERM did not end it in its message box"
+        wait_for 30 box_gone || fail "the message box stayed on screen after the program ended"
+        ;;
+    closes)
+        wait_for 120 show_window_made || fail "the show's window was never made"
+        kill -TERM "$pid"
+        wait_for 60 ended || fail "SIGTERM did not end it while it started"
+        if said "no music to play"; then fail "it told of music it had not finished looking for"; fi
+        ;;
+    esac
     status=0
     wait "$pid" || status=$?
     pid=""
-    case $expect in runs) want=0 ;; ends) want=1 ;; esac
+    case $expect in runs | rolls | closes) want=0 ;; ends | box-TERM) want=1 ;; usage) want=2 ;; box-KILL) want=137 ;; esac
     [ "$status" = "$want" ] || fail "exit status $status, not $want"
     [ -z "$(ls -A "$dir/tmp")" ] || fail "left in its temporary folder: $(ls -A "$dir/tmp")"
     if grep -aqiE 'sanitizer|segmentation|core dumped|terminate called' "$dir/err.txt"; then fail "crashed"; fi
@@ -148,9 +320,9 @@ run_case() {
     cd "$work"
 }
 
-only=${TAMVISK_CASE:-}  # one case by name, while working on it
+only=${TAMVISK_CASE:-}  # the cases whose names match this regular expression, while working on them
 for entry in "${cases[@]}"; do
     IFS='|' read -r name expect pattern <<<"$entry"
-    [ -z "$only" ] || [ "$only" = "$name" ] || continue
+    [ -z "$only" ] || [[ $name =~ ^($only)$ ]] || continue
     run_case "$expect" "$pattern"
 done

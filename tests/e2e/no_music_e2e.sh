@@ -13,7 +13,7 @@ begin_e2e "$1"
 cases=(
     "no music folder||music/music.cfg could not be opened"
     "a track count of 0|0\n|music/music.cfg lists no tracks (its track count is 0)"
-    "a count out of range|99999999999\nsong.ogg@Song@\n|music/music.cfg has a track count that is out of range"
+    "a count beyond an int and no entry|99999999999999999999\n|music/music.cfg ends before its first entry is complete"
     "no count|song.ogg@Song@\n|music/music.cfg does not begin with a track count"
     "the first entry cut short|2\nsong.ogg@Song|music/music.cfg ends before its first entry is complete"
 )

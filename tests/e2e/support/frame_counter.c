@@ -16,8 +16,8 @@
 //
 // With TAMVISK_HEAP_REPORT naming a file as well, it writes there after every frame the bytes
 // the C library's allocator has handed out and not had back (every arena, and the blocks it maps
-// on their own), and how many sound files the program has opened (calls of libsndfile's sf_open,
-// one per stream made): "HEAP_BYTES FILES_OPENED". Unlike resident memory, the heap in use does
+// on their own), and how many sound files the program has opened (calls of libsndfile's
+// sf_open_fd, one per stream made): "HEAP_BYTES FILES_OPENED". Unlike resident memory, the heap in use does
 // not move when the allocator keeps or gives back freed pages.
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -69,6 +69,13 @@ SNDFILE* sf_open(const char* path, int mode, SF_INFO* info) {
     if (!open_file) open_file = (SNDFILE * (*)(const char*, int, SF_INFO*)) dlsym(RTLD_NEXT, "sf_open");
     atomic_fetch_add(&files_opened, 1);
     return open_file(path, mode, info);
+}
+
+SNDFILE* sf_open_fd(int descriptor, int mode, SF_INFO* info, int close_descriptor) {
+    static SNDFILE* (*open_file)(int, int, SF_INFO*, int) = NULL;
+    if (!open_file) open_file = (SNDFILE * (*)(int, int, SF_INFO*, int)) dlsym(RTLD_NEXT, "sf_open_fd");
+    atomic_fetch_add(&files_opened, 1);
+    return open_file(descriptor, mode, info, close_descriptor);
 }
 
 // Whether the frame being finished is white along its three rows (see above).
