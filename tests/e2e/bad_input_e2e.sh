@@ -125,9 +125,11 @@ act_quit_while_minimised() {
     local window
     wait_for 60 on_the_bus || fail "the show never came onto the session bus"
     wait_for 240 in_phase main || fail "the main scene never came"
+    # With the focus settled on the show first: a focus arriving late would bring it back.
+    focus_show
     window=$(show_window_of "$pid")
-    minimised() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
-    xdotool windowminimize "$window"
+    minimised() { xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+    xdotool windowminimize --sync "$window"
     wait_for 60 minimised || fail "the window was not minimised"
     timeout 20 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
     wait_for 60 ended || fail "Quit did not end the minimised show"
