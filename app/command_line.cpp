@@ -18,10 +18,17 @@ const char* const usage_text =
     "  --windowed     play in an 800 x 600 window, without asking first\n"
     "  --fullscreen   play full screen, without asking first\n"
     "  --help         show this help and end\n"
-    "  --version      show the version and end\n"
+    "  --version      show the version and the licence, and end\n"
     "  --             what follows is a PATH, even when it begins with \"-\"\n"
     "\n"
     "Files and folders dropped on the show's window replace the playlist.\n";
+
+const char* const version_text =
+    "tamvisk " TAMVISK_VERSION "\n"
+    "Copyright (C) 2026 The Tamvisk developers\n"
+    "Licence GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
     CommandLine line;

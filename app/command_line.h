@@ -23,3 +23,5 @@ CommandLine parse_command_line(int argc, const char* const* argv);
 
 // The usage text, ending in a newline.
 extern const char* const usage_text;
+// What --version prints: the version, the copyright and the licence, ending in a newline.
+extern const char* const version_text;

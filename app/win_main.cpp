@@ -93,7 +93,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
         return 2;
     }
     if (command.help || command.version) {
-        std::fputs(command.help ? usage_text : "tamvisk " TAMVISK_VERSION "\n", stdout);
+        std::fputs(command.help ? usage_text : version_text, stdout);
         return 0;
     }
     name_show_to_desktop();

@@ -9,6 +9,9 @@ install(FILES ${BUNDLED_MUSIC} DESTINATION share/tamvisk/music)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/tamvisk.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/org.tamvisk.tamvisk.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/tamvisk.1 DESTINATION share/man/man1)
+# The licence: the Debian package's copyright file (machine-readable, desktop/copyright) where
+# Debian looks for it; the full GPL-3.0 text is /usr/share/common-licenses/GPL-3 there.
+install(FILES ${CMAKE_SOURCE_DIR}/desktop/copyright DESTINATION share/doc/tamvisk)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES ${CMAKE_SOURCE_DIR}/desktop/icons/${size}/tamvisk.png
           DESTINATION share/icons/hicolor/${size}x${size}/apps)
@@ -20,6 +23,9 @@ endforeach()
 # brings Mesa's drivers).
 set(CPACK_PACKAGE_NAME tamvisk)
 set(CPACK_PACKAGE_VENDOR "The Tamvisk developers")
+# GPL-3.0-or-later; shown by the package makers that show a licence (not the Debian one, whose
+# copyright file is installed above).
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "The Tamvisk developers <maintainers@tamvisk.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "music player drawn as one animated painted landscape")
 set(CPACK_PACKAGE_DESCRIPTION "Tamvisk plays music files, folders and playlists while one animated \

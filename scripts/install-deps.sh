@@ -25,8 +25,9 @@ packages=(
   bc gdb psmisc valgrind
   # dropping files on the window as a file manager does (XDND), and the installed program: its
   # validators, its man page and its Debian package (dpkg-shlibdeps, and `file`, which CPack's
-  # package maker asks which files are programs)
-  python3-xlib desktop-file-utils appstream man-db dpkg-dev file
+  # package maker asks which files are programs; python3-debian reads its machine-readable
+  # copyright file)
+  python3-xlib desktop-file-utils appstream man-db dpkg-dev file python3-debian
   # the desktop's media controls on a private session bus, driven by real clients
   dbus dbus-daemon libglib2.0-bin playerctl python3-dbusmock
   # keeping the cores busy while the end-to-end tests run, to show they hold under load

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # End to end: the program installed as a desktop program. `cmake --install` into a temporary
 # prefix puts the program, its bundled music, the .desktop file, the AppStream metainfo, the
-# icons and the man page in their places; desktop-file-validate and appstreamcli (without the
-# network) pass them. Started from / with no PATH, the installed program plays its bundled music
+# icons, the man page and the copyright file in their places; desktop-file-validate and
+# appstreamcli (without the network) pass them, and appstreamcli calls the project's licence
+# (GPL-3.0-or-later) free; the copyright file is in Debian's machine-readable format (read
+# strictly by python3-debian) and gives the program, its pictures and its music that licence; the
+# man page names it. Started from / with no PATH, the installed program plays its bundled music
 # (heard through the disk driver). `cpack -G DEB` makes a package holding the same files under
-# /usr whose Depends name the shared libraries the program links.
+# /usr (the copyright file at /usr/share/doc/tamvisk/copyright) whose Depends name the shared
+# libraries the program links.
 # Usage: tests/e2e/install_e2e.sh path/to/tamvisk   (the build folder is the program's own)
 set -euo pipefail
 
@@ -16,7 +20,7 @@ build=$(dirname "$exe")
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.txt" || fail "cmake --install: $(cat "$work/install.txt")"
 installed=(bin/tamvisk share/applications/tamvisk.desktop share/metainfo/org.tamvisk.tamvisk.metainfo.xml
-           share/man/man1/tamvisk.1 share/tamvisk/music/music.cfg)
+           share/man/man1/tamvisk.1 share/tamvisk/music/music.cfg share/doc/tamvisk/copyright)
 for size in 16 24 32 48 64 128 256; do installed+=("share/icons/hicolor/${size}x${size}/apps/tamvisk.png"); done
 for file in "${installed[@]}"; do [ -s "$prefix/$file" ] || fail "not installed: $file"; done
 for size in 16 24 32 48 64 128 256; do
@@ -33,7 +37,31 @@ appstreamcli validate --no-net "$prefix/share/metainfo/org.tamvisk.tamvisk.metai
     fail "appstreamcli validate: $(cat "$work/appstream.txt")"
 man_warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/tamvisk.1" 2>&1 >/dev/null || true)
 [ -z "$man_warnings" ] || fail "the man page: $man_warnings"
-echo "ok: installed program, music, .desktop, metainfo, icons and man page; both validators pass"
+echo "ok: installed program, music, .desktop, metainfo, icons, man page and copyright file; both validators pass"
+
+# ---- The licence -----------------------------------------------------------------------------
+licence=$(sed -n 's|.*<project_license>\(.*\)</project_license>.*|\1|p' "$prefix/share/metainfo/org.tamvisk.tamvisk.metainfo.xml")
+[ "$licence" = GPL-3.0-or-later ] || fail "the metainfo's project_license is '$licence'"
+appstreamcli check-license "$licence" >"$work/licence.txt" 2>&1 || true
+grep -qx 'Free and Open Source: yes' "$work/licence.txt" || fail "appstreamcli check-license: $(cat "$work/licence.txt")"
+/usr/bin/python3 - "$prefix/share/doc/tamvisk/copyright" <<'PYTHON' || fail "the copyright file: see above"
+import sys
+from debian import copyright
+with open(sys.argv[1], encoding="utf-8") as text:
+    parsed = copyright.Copyright(text, strict=True)  # fails on anything outside the format
+assert parsed.header.upstream_name == "Tamvisk", parsed.header.upstream_name
+standalone = {p.license.synopsis for p in parsed.all_license_paragraphs()}
+for files in parsed.all_files_paragraphs():
+    assert files.license.synopsis in standalone, f"{files.files}: no License paragraph for {files.license.synopsis}"
+for path in ("app/win_main.cpp", "resources/206-background.jpg", "desktop/icons/48/tamvisk.png",
+             "music/petal_drift.ogg", "music/music.cfg"):
+    found = parsed.find_files_paragraph(path)
+    assert found and found.license.synopsis == "GPL-3.0-or-later", f"{path}: {found and found.license.synopsis}"
+print(f"copyright: {len(list(parsed.all_files_paragraphs()))} Files paragraphs, licences {sorted(standalone)}")
+PYTHON
+MANWIDTH=200 man -l "$prefix/share/man/man1/tamvisk.1" 2>/dev/null | grep -q 'GPL-3.0-or-later' || fail "the man page does not name the licence"
+"$prefix/bin/tamvisk" --version | grep -q 'GPL-3.0-or-later' || fail "--version does not name the licence"
+echo "ok: licence $licence, free to appstreamcli; a machine-readable copyright file; the man page and --version name it"
 
 # ---- The installed program, started from / with no PATH, plays its bundled music -------------
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"

@@ -20,13 +20,16 @@ running() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
 said() { grep -qF -- "$1" "$work/out.txt"; }
 
 # ---- Options that only print ---------------------------------------------------------------
-[ "$("$exe" --version)" = "tamvisk 1.0.0" ] || fail "--version"
+version=$("$exe" --version)
+[ "$(head -n 1 <<<"$version")" = "tamvisk 1.0.0" ] || fail "--version: $version"
+grep -qx 'Licence GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.' <<<"$version" ||
+    fail "--version does not name the licence: $version"
 "$exe" --help | grep -q '^Usage: tamvisk \[--windowed | --fullscreen\] \[PATH ...\]$' || fail "--help"
 status=0
 "$exe" --loud "$work" >"$work/usage-out.txt" 2>"$work/usage-err.txt" || status=$?
 [ "$status" = 2 ] && [ ! -s "$work/usage-out.txt" ] && grep -q '^Usage: tamvisk' "$work/usage-err.txt" &&
     grep -qF 'unknown option "--loud"' "$work/usage-err.txt" || fail "an unknown option: status $status"
-echo "ok: --help and --version print; an unknown option gives the usage on standard error and status 2"
+echo "ok: --help and --version (the version and the licence) print; an unknown option gives the usage on standard error and status 2"
 
 # ---- The music: 1.5 s tones of their own pitch -----------------------------------------------
 tone() { sox -n -r 44100 -c 2 -b 16 "$1" synth 1.5 sine "$2" vol 0.5; }
