@@ -1,6 +1,7 @@
-// What the desktop is told about the music: the status, track, title, file, length, position
-// and volume its media controls show, and the display held on while music plays where it can be
-// seen. Depends on the show state, the playlist and the platform (sound, desktop, win32).
+// What the desktop is told about the music: the status, track, title, file, artists, album,
+// art, length, position and volume its media controls show, and the display held on while music
+// plays where it can be seen. Depends on the show state, the playlist and the platform (sound,
+// desktop, tags, win32).
 #pragma once
 
 #include <string>

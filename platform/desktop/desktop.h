@@ -40,19 +40,29 @@ void name_application(const ApplicationNames& names);
 #define NOW_PLAYING_PAUSED 1
 #define NOW_PLAYING_PLAYING 2
 
-// What the desktop's media controls show. Strings are UTF-8 and copied.
+// What the desktop's media controls show. Strings are UTF-8 and copied; a character the bus
+// refuses (a broken sequence, a surrogate, a noncharacter such as U+FFFE) reaches it as U+FFFD.
 struct NowPlaying {
     HWND window;                    // where the desktop's commands go
     int status;                     // NOW_PLAYING_STOPPED, _PAUSED or _PLAYING
     int track;                      // the playlist entry, which names the track
     const char* title;              // the track's title
     const char* path;               // the track's file
+    const char* artists;            // the track's artists as a multi-string (each ended by a NUL,
+                                    // the list by one more); null or "" for none
+    const char* album;              // the track's album; null or "" for none
+    const void* art;                // a picture of the track (JPEG, PNG, GIF, BMP or WebP bytes),
+    DWORD art_size;                 // or null. Read when the pointer, its size or the track
+                                    // changes: the bytes must stay as they are while published
     long long length_microseconds;  // the track's length; -1 when the file does not say
     long long position_microseconds;  // where the listener is in the track
     double volume;                  // the output's volume, 0 to 1
 };
 // Tells the desktop; cheap when nothing changed. The first call connects to the session bus.
-// Status, track, title, file, length and volume changes are announced (PropertiesChanged).
+// Status, track, title, file, artists, album, art, length and volume changes are announced
+// (PropertiesChanged). The art reaches the desktop as a file: a copy kept in the user's cache
+// folder ($XDG_CACHE_HOME or ~/.cache, under tamvisk/; platform/desktop/art_cache.h), named
+// "mpris:artUrl"; where it cannot be written there is no art, and one line says so.
 void publish_now_playing(const NowPlaying& now);
 // Leaves the session bus (the bus name goes with it) without waiting on the bus.
 void close_media_server();

@@ -7,8 +7,10 @@
 // method call waits for the next PeekMessageA (one frame at most); the bus is never waited on:
 // the name is asked for asynchronously, replies and signals are queued and written as the socket
 // takes them. After the first failure (no bus, name refused, bus gone) the run goes on without
-// a server; it is not tried again.
+// a server; it is not tried again. A track's art is handed over as a copy in the user's cache
+// folder (platform/desktop/art_cache.h), made when the track or its art changes.
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/art_cache.h"
 #include "platform/report.h"
 #include "platform/sound/bass.h"
 #include "platform/win32/win32_internal.h"
@@ -49,6 +51,9 @@ struct MediaServer {
     NowPlaying now = {};
     std::string title;
     std::string path;
+    std::string artists;  // a multi-string without its closing NUL: each artist ended by a NUL
+    std::string album;
+    std::string art_uri;  // the copy of the art in the cache folder; "" for none
 };
 
 MediaServer server;
@@ -229,6 +234,43 @@ std::string file_uri(const std::string& path) {
     return uri;
 }
 
+// Text as the bus takes it. sd-bus refuses a string that is not UTF-8 as it checks it (no overlong
+// forms, no surrogates, nothing beyond U+10FFFF, no U+FDD0 to U+FDEF, no U+xFFFE or U+xFFFF),
+// and with it the whole Metadata; a tag, and so a title made from it, may hold such characters.
+// Each becomes U+FFFD.
+std::string bus_text(const std::string& text) {
+    const std::size_t length = text.size();
+    static const char replacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < length;) {
+        const unsigned char lead = b[i];
+        std::size_t size = 0;  // of the character this byte begins; 0: it begins none
+        if (lead < 0x80)
+            size = 1;
+        else if (lead >= 0xC2 && lead < 0xE0)
+            size = 2;
+        else if (lead >= 0xE0 && lead < 0xF0)
+            size = 3;
+        else if (lead >= 0xF0 && lead < 0xF5)
+            size = 4;
+        std::uint32_t code = size == 1 ? lead : lead & (0xFFu >> (size + 1));
+        bool whole = size != 0 && i + size <= length;  // the lead and all its continuation bytes
+        for (std::size_t k = 1; whole && k < size; ++k) {
+            whole = (b[i + k] & 0xC0) == 0x80;
+            code = (code << 6) | (b[i + k] & 0x3F);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        const bool valid = whole && code >= least[size] && code < 0x110000 && (code & 0xFFFFF800u) != 0xD800 &&
+                           !(code >= 0xFDD0 && code <= 0xFDEF) && (code & 0xFFFE) != 0xFFFE;
+        if (valid) out.append(text, i, size);
+        else out += replacement;
+        // A character sd-bus refuses is replaced whole; a broken sequence byte by byte.
+        i += whole ? size : 1;
+    }
+    return out;
+}
+
 int append_entry(sd_bus_message* reply, const char* key, const char* type, ...) {
     int r = sd_bus_message_open_container(reply, 'e', "sv");
     if (r >= 0) r = sd_bus_message_append(reply, "s", key);
@@ -244,13 +286,30 @@ int append_entry(sd_bus_message* reply, const char* key, const char* type, ...) 
     return r;
 }
 
+// "xesam:artist": a list of strings, one for each artist.
+int append_artists(sd_bus_message* reply) {
+    int r = sd_bus_message_open_container(reply, 'e', "sv");
+    if (r >= 0) r = sd_bus_message_append(reply, "s", "xesam:artist");
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "as");
+    if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "s");
+    for (std::size_t at = 0; r >= 0 && at < server.artists.size(); at = server.artists.find('\0', at) + 1)
+        r = sd_bus_message_append(reply, "s", bus_text(server.artists.c_str() + at).c_str());
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+    return r;
+}
+
 int get_metadata(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
     int r = sd_bus_message_open_container(reply, 'a', "{sv}");
     if (r < 0 || !server.published) return r < 0 ? r : sd_bus_message_close_container(reply);
     const std::string track_id = "/org/tamvisk/track/" + std::to_string(server.now.track);
     r = append_entry(reply, "mpris:trackid", "o", track_id.c_str());
-    if (r >= 0) r = append_entry(reply, "xesam:title", "s", server.title.c_str());
+    if (r >= 0) r = append_entry(reply, "xesam:title", "s", bus_text(server.title).c_str());
     if (r >= 0) r = append_entry(reply, "xesam:url", "s", file_uri(server.path).c_str());
+    if (r >= 0 && !server.artists.empty()) r = append_artists(reply);
+    if (r >= 0 && !server.album.empty()) r = append_entry(reply, "xesam:album", "s", bus_text(server.album).c_str());
+    if (r >= 0 && !server.art_uri.empty()) r = append_entry(reply, "mpris:artUrl", "s", server.art_uri.c_str());
     if (r >= 0 && server.now.length_microseconds >= 0)
         r = append_entry(reply, "mpris:length", "x", std::int64_t(server.now.length_microseconds));
     if (r < 0) return r;
@@ -380,6 +439,26 @@ void connect_to_bus() {
 
 bool differs(const char* a, const std::string& b) { return b != (a ? a : ""); }
 
+// The length of a multi-string's bytes up to its closing NUL (each string's own NUL counted).
+std::size_t multi_string_length(const char* list) {
+    if (!list) return 0;
+    const char* end = list;
+    while (*end) end += std::strlen(end) + 1;
+    return std::size_t(end - list);
+}
+
+bool differs_multi(const char* list, const std::string& kept) {
+    const std::size_t length = multi_string_length(list);
+    return length != kept.size() || (length && std::memcmp(list, kept.data(), length) != 0);
+}
+
+// What describes the track beyond its title and file: artists, album, art.
+void keep_description(const NowPlaying& now) {
+    server.artists.assign(now.artists ? now.artists : "", multi_string_length(now.artists));
+    server.album = now.album ? now.album : "";
+    server.art_uri = now.art ? cached_art_uri(now.art, now.art_size) : "";
+}
+
 }  // namespace
 
 void name_application(const ApplicationNames& names) {
@@ -406,17 +485,22 @@ void publish_now_playing(const NowPlaying& now) {
         server.path = now.path ? now.path : "";
         server.published = true;
         connect_to_bus();
+        // No picture is kept for a desktop that cannot be told.
+        if (!server.given_up) keep_description(now);
         return;
     }
     const bool status = now.status != server.now.status;
     const bool metadata = now.track != server.now.track || differs(now.title, server.title) ||
-                          differs(now.path, server.path) ||
+                          differs(now.path, server.path) || differs_multi(now.artists, server.artists) ||
+                          differs(now.album, server.album) || now.art != server.now.art ||
+                          now.art_size != server.now.art_size ||
                           now.length_microseconds != server.now.length_microseconds;
     const bool volume = now.volume != server.now.volume;
     server.now = now;
     if (metadata) {
         server.title = now.title ? now.title : "";
         server.path = now.path ? now.path : "";
+        keep_description(now);
     }
     if (!status && !metadata && !volume) return;
     const char* changed[4] = {};
