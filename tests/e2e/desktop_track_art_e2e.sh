@@ -21,6 +21,9 @@
 # The first life ends with Quit (status 0); the second is killed.
 # Usage: tests/e2e/desktop_track_art_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
+# gdbus prints what is not ASCII as "?" in the C locale, which a fresh machine's empty
+# environment gives; the names here are compared as UTF-8.
+export LC_ALL=C.UTF-8
 
 . "$(dirname "$(realpath "$0")")/lib.sh"
 # A session bus of its own (dbus-run-session) around the private desktop.
