@@ -100,9 +100,9 @@ sanitizer_opt="-O1 -g1"
 stage_build() { bash scripts/build.sh; }
 
 # Side by side: every end-to-end test has a desktop, folders and buses of its own. Most of
-# their time is waiting for the show, so more run at once than there are processors; ctest
+# their time is waiting for the show, so one more runs at once than there are processors; ctest
 # keeps the sum of their PROCESSORS (one each, two for the sound servers' pair) within it.
-ctest_slots=$((jobs * 2))
+ctest_slots=$((jobs + 1))
 stage_ctest() {
     (cd build && ../scripts/with-desktop.sh ctest --output-on-failure --no-tests=error -j"$ctest_slots")
 }
