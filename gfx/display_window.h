@@ -14,7 +14,7 @@ constexpr int picture_height = 600;
 constexpr int picture_bits_per_pixel = 32;
 constexpr double field_of_view = 61.8;  // degrees
 // The class of the show's window, registered by start-up with main_window_proc.
-constexpr const char* window_class_name = "TamviskShow";
+constexpr const char* window_class_name = "klasa_okna";
 
 // The GL view operations, grouped; the object has no fields. One instance, `gl_window`, is made
 // before WinMain runs and deleted at shutdown; the operations do not depend on it.
