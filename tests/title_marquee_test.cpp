@@ -359,7 +359,7 @@ TEST_F(TitleMarquee, LongTitlesDrawWhatFitsAndChangesShow) {
         show.marquee_x = x;
         return capture_feedback([] { draw_title_marquee(); }).raw;
     };
-    for (const std::string unit : {std::string("L"), std::string("\xc3\xa9")}) {  // L, é
+    for (const std::string& unit : {std::string("L"), std::string("\xc3\xa9")}) {  // L, é
         SCOPED_TRACE(unit);
         std::string huge;
         while (huge.size() < 1000000) huge += unit;
