@@ -104,8 +104,18 @@ void prune(const std::string& folder, const std::string& keep) {
         if (copies[i].name != keep) unlink((folder + "/" + copies[i].name).c_str());
 }
 
+void say_once(const std::string& folder, int error) {
+    if (problem_said) return;
+    problem_said = true;
+    report_problem("desktop", "the track's picture cannot be kept in %s (%s); the desktop's media controls show none",
+                   folder.empty() ? "the cache folder (no home folder)" : printable(folder).c_str(),
+                   std::strerror(error));
+}
+
+}  // namespace
+
 // A file's URI: the absolute path with every byte outside the unreserved set and "/" escaped.
-std::string uri_of(const std::string& path) {
+std::string absolute_file_uri(const std::string& path) {
     std::string uri = "file://";
     for (unsigned char c : path) {
         if (std::isalnum(c) || std::strchr("/-._~", c)) {
@@ -119,15 +129,6 @@ std::string uri_of(const std::string& path) {
     return uri;
 }
 
-void say_once(const std::string& folder, int error) {
-    if (problem_said) return;
-    problem_said = true;
-    report_problem("desktop", "the track's picture cannot be kept in %s (%s); the desktop's media controls show none",
-                   folder.empty() ? "the cache folder (no home folder)" : printable(folder).c_str(),
-                   std::strerror(error));
-}
-
-}  // namespace
 
 std::string art_cache_folder() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
@@ -156,7 +157,7 @@ std::string cached_art_uri(const void* picture, std::size_t size) {
     int error = 0;
     if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::size_t(info.st_size) == size) {
         utimensat(AT_FDCWD, path.c_str(), nullptr, 0);  // used now: kept by the next pruning
-        return uri_of(path);
+        return absolute_file_uri(path);
     }
     error = make_folders(folder);
     if (error == 0) error = write_file(path, bytes, size);
@@ -165,5 +166,5 @@ std::string cached_art_uri(const void* picture, std::size_t size) {
         return "";
     }
     prune(folder, name);
-    return uri_of(path);
+    return absolute_file_uri(path);
 }

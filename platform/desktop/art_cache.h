@@ -10,6 +10,9 @@
 // else in ~/.cache. "" when neither can be told (no home folder).
 std::string art_cache_folder();
 
+// The file:// URI of an absolute path: every byte outside the unreserved set and "/" escaped.
+std::string absolute_file_uri(const std::string& path);
+
 // How many pictures the folder keeps: the ones used last.
 constexpr int art_cache_kept = 8;
 

@@ -214,24 +214,14 @@ int get_volume(sd_bus*, const char*, const char*, const char*, sd_bus_message* r
     return sd_bus_message_append(reply, "d", server.now.volume);
 }
 
-// A file's URI: the absolute path with every byte outside the unreserved set and "/" escaped.
+// A file's URI, of its absolute path.
 std::string file_uri(const std::string& path) {
     std::string absolute = path;
     if (absolute.empty() || absolute[0] != '/') {
         char folder[4096];
         if (getcwd(folder, sizeof folder)) absolute = std::string(folder) + "/" + path;
     }
-    std::string uri = "file://";
-    for (unsigned char c : absolute) {
-        if (std::isalnum(c) || std::strchr("/-._~", c)) {
-            uri += char(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            uri += escaped;
-        }
-    }
-    return uri;
+    return absolute_file_uri(absolute);
 }
 
 // Text as the bus takes it. sd-bus refuses a string that is not UTF-8 as it checks it (no overlong
