@@ -184,6 +184,9 @@ void sample_spectrum() {
 }
 
 void advance_at_track_end() {
+    // Right after a change of track the percentage is still the old stream's: neither the end
+    // nor the halfway mark of the new one has been seen yet.
+    if (show.progress_stream != show.stream) return;
     // A stream of 0 reads as 100 % at once: that is no track ending, and no lap of the list.
     if (show.progress_percent >= 100.0) {
         if (show.next_stream != 0) {
@@ -220,11 +223,11 @@ HSTREAM open_first_playable(const std::vector<std::string>& paths, int& index) {
     return 0;
 }
 
-void play_opened(HSTREAM stream) {
+void play_opened(HSTREAM stream, int index) {
     shut_down_player();
     show.stream = stream;
+    show.track_index = index;
     show.stopped = false;
-    show.progress_percent = 0.0f;
     BASS_Start();
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
     show.panel_hidden = false;

@@ -438,8 +438,9 @@ TEST_F(Player, TenThousandTrackChangesLeaveMemoryAndFilesFlat) {
         case 0:
         case 1: player::play_next(); break;
         case 2: player::play_previous(); break;
-        case 3:
+        case 3:  // the end of the track playing, as sampled from it
             show.progress_percent = 100.0f;
+            show.progress_stream = show.stream;
             player::advance_at_track_end();
             break;
         }
