@@ -13,7 +13,6 @@
 #include <set>
 #include <tuple>
 
-#include "state/show_state.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
 #include "audio/playlist_formats.h"
@@ -328,8 +327,7 @@ Replacement replace_playlist(const std::vector<std::string>& names) {
     playlist.refused.assign(playlist.paths.size(), false);
     std::fill(playlist.refused.begin(), playlist.refused.begin() + first, true);
     playlist.problem.clear();
-    show.track_index = first;
-    player::play_opened(stream);
+    player::play_opened(stream, first);
     return Replacement::replaced;
 }
 

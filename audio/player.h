@@ -29,7 +29,8 @@ void change_volume(int steps); // the output's volume up (+) or down (-) by 5 % 
 // The first of `paths` that opens, as a stream ready to play, its index in `index`; 0 when none
 // opens (each said on standard error). Changes nothing else: the current track plays on.
 HSTREAM open_first_playable(const std::vector<std::string>& paths, int& index);
-// `stream`, opened for the playlist's entry at track_index, played from its start in place of
-// the current track, with the panel shown.
-void play_opened(HSTREAM stream);
+// `stream`, opened for the playlist's entry at `index`, played from its start in place of the
+// current track, with the panel shown. The show's percentage is left to the next sampling, which
+// sees the new stream.
+void play_opened(HSTREAM stream, int index);
 }  // namespace player
