@@ -169,6 +169,10 @@ void draw_main_phase() {
 }  // namespace
 
 void step_unseen_frame() {
+    // The intro belongs to the first track's opening: once that has played past the intro's end,
+    // the intro is over whether or not its frames were drawn, so a track that ends unseen does
+    // not bring it back over the next.
+    if (show.progress_percent >= intro_end) show.intro_active = false;
     if (show.exit_requested) step_exit_roll();
 }
 
