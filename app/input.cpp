@@ -3,7 +3,8 @@
 // wheel, the left click that goes on to the control panel, files dropped on the window and a file
 // handed over to be played. Depends on the show state, the player, the music finder and the
 // control panel. Keys and commands other than Esc, Up, Down, Quit and the volume wait for the
-// intro to end; clicks never reach the panel during the intro or the exit roll.
+// intro to end, and so do drops and files handed over, which the exit roll refuses too; clicks
+// never reach the panel during the intro or the exit roll.
 #include "app/input.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "audio/player.h"
 #include "show/control_panel.h"
 #include "platform/desktop/desktop.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -101,13 +103,20 @@ void turn_wheel(int delta) {
     if (steps != 0) player::change_volume(steps);
 }
 
+// New music (a drop, the desktop's Open) replaces the playlist only in the main scene: during
+// the intro it waits, as the track keys do, and once the exit roll runs the show is ending.
+bool new_music_waits() { return show.intro_active || show.exit_requested; }
+const char* why_new_music_waits() {
+    return show.intro_active ? "the intro is running; try again once the show has begun" : "the show is ending";
+}
+
 // A file handed over to be played (the desktop's OpenUri): its path, NUL included, taken as a
 // file named on the command line would be. OPEN_FILE_PLAYS when it plays, else why not.
 LRESULT open_file(const COPYDATASTRUCT* data) {
     if (!data || data->dwData != OPEN_FILE_COPYDATA || data->cbData == 0 || !data->lpData) return OPEN_FILE_NOT_TAKEN;
     const char* path = static_cast<const char*>(data->lpData);
     if (path[data->cbData - 1] != '\0') return OPEN_FILE_NOT_TAKEN;
-    // Once the exit roll runs, the show is ending: as with a drop, nothing changes then.
+    if (show.intro_active) return OPEN_FILE_INTRO_RUNNING;
     if (show.exit_requested) return OPEN_FILE_SHOW_ENDING;
     switch (replace_playlist({path})) {
     case Replacement::replaced: return OPEN_FILE_PLAYS;
@@ -132,8 +141,12 @@ void take_dropped_files(HDROP drop) {
         names.push_back(name);
     }
     DragFinish(drop);
-    // Once the exit roll runs, the show is ending: a drop then changes nothing.
-    if (!show.exit_requested) replace_playlist(names);
+    if (new_music_waits()) {
+        report_problem("drop", "%u dropped %s not taken: %s", count, count == 1 ? "name" : "names",
+                       why_new_music_waits());
+        return;
+    }
+    replace_playlist(names);
 }
 
 }  // namespace

@@ -75,3 +75,4 @@ void close_media_server();
 #define OPEN_FILE_NOTHING_PLAYABLE 2  // it is no kind of file the program plays, or holds none
 #define OPEN_FILE_NONE_OPENS 3        // it is, but no track in it opens as audio
 #define OPEN_FILE_SHOW_ENDING 4       // the show is ending (its exit roll runs)
+#define OPEN_FILE_INTRO_RUNNING 5     // the intro runs: new music waits for the main scene

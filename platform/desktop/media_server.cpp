@@ -164,7 +164,13 @@ int on_open_uri(sd_bus_message* m, void*, sd_bus_error* error) {
     case OPEN_FILE_NONE_OPENS:
         return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s: no track in it can be played; what played plays on", uri);
     case OPEN_FILE_SHOW_ENDING:
+        report_problem("desktop", "OpenUri \"%s\" refused: the show is ending", printable(uri).c_str());
         return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s: the show is ending", uri);
+    case OPEN_FILE_INTRO_RUNNING:
+        report_problem("desktop", "OpenUri \"%s\" refused: the intro is running; try again once the show has begun",
+                       printable(uri).c_str());
+        return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED,
+                                 "%s: the intro is running; try again once the show has begun", uri);
     default: return sd_bus_error_setf(error, SD_BUS_ERROR_FAILED, "%s cannot be played", uri);
     }
 }

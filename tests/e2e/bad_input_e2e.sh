@@ -163,8 +163,13 @@ act_nan_volume() {
     refusal="not NaN" refused_and_playing set-property Volume d nan
     [ "$(on_bus get-property Volume)" = "$before" ] || fail "the volume changed: $(on_bus get-property Volume)"
 }
-act_open_picture_named_ogg() { refusal="no track in it can be played" refused_and_playing call OpenUri s "file://$dir/picture.ogg"; }
-act_open_empty_ogg() { refusal="no track in it can be played" refused_and_playing call OpenUri s "file://$dir/empty.ogg"; }
+# A file handed over waits for the main scene, as the track keys do; then it is judged.
+open_in_main_scene() {
+    wait_for 240 in_phase main || fail "the main scene never came"
+    refusal="no track in it can be played" refused_and_playing call OpenUri s "file://$dir/$1"
+}
+act_open_picture_named_ogg() { open_in_main_scene picture.ogg; }
+act_open_empty_ogg() { open_in_main_scene empty.ogg; }
 act_open_uri_with_zero_byte() { refusal="%00, a zero byte" refused_and_playing call OpenUri s "file://$dir/a%00b.ogg"; }
 act_open_uri_cut_after_percent() { refusal="not followed by two hexadecimal digits" refused_and_playing call OpenUri s "file://$dir/a%"; }
 # Quit (as Esc) starts the exit roll, which lasts at least 1.6 s (167 frames of at least 10 ms
