@@ -57,6 +57,23 @@ int end_start_up() {
 
 }  // namespace
 
+void run_frame() {
+    // Nobody sees a minimised or hidden window: nothing is drawn, and the show's animations rest
+    // until it is back, but its phases move on (the intro's end, an exit roll, which still ends
+    // the show). The player goes on, so a track that ends still hands over.
+    if (IsIconic(show.main_window) || !IsWindowVisible(show.main_window)) {
+        step_unseen_frame();
+        player::advance_at_track_end();
+    } else {
+        compose_frame();
+        SwapBuffers(device_context);
+        if (!show.intro_active) ShowCursor(TRUE);
+    }
+    player::sample_progress();
+    player::sample_spectrum();
+    publish_now_playing_state();
+}
+
 MSG run_main_loop() {
     MSG message;
     for (;;) {
@@ -66,20 +83,7 @@ MSG run_main_loop() {
             DispatchMessageA(&message);
             continue;
         }
-        // Nobody sees a minimised or hidden window: nothing is drawn, and the show's animations
-        // rest until it is back, all but an exit roll, which still ends the show. The player goes
-        // on, so a track that ends still hands over.
-        if (IsIconic(show.main_window) || !IsWindowVisible(show.main_window)) {
-            step_unseen_frame();
-            player::advance_at_track_end();
-        } else {
-            compose_frame();
-            SwapBuffers(device_context);
-            if (!show.intro_active) ShowCursor(TRUE);
-        }
-        player::sample_progress();
-        player::sample_spectrum();
-        publish_now_playing_state();
+        run_frame();
         frame_pacer.wait(100.0);
     }
 }
