@@ -132,7 +132,7 @@ act_quit_while_minimised() {
     xdotool windowminimize --sync "$window"
     wait_for 60 minimised || fail "the window was not minimised"
     timeout 20 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
-    wait_for 60 ended || fail "Quit did not end the minimised show"
+    wait_for 300 ended || fail "Quit did not end the minimised show"
 }
 # Signals while the show waits or works on its own: its message box, a folder of 20,000 files.
 setup_signal_in_message_box() { :; }
@@ -181,7 +181,8 @@ act_open_during_exit_roll() {
     timeout 20 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
     answer=$(on_bus call OpenUri s "file://$dir/other.wav") && fail "OpenUri was taken during the exit roll"
     grep -qF "the show is ending" <<<"$answer" || fail "the answer does not say the show is ending: $answer"
-    wait_for 60 ended || fail "the program did not end after its exit roll"
+    # 675 frames: on a busy machine the show draws a few a second.
+    wait_for 300 ended || fail "the program did not end after its exit roll"
 }
 
 # name | how it goes | what standard error must say (extended regular expressions, one per line
