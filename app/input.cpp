@@ -103,15 +103,10 @@ void turn_wheel(int delta) {
     if (steps != 0) player::change_volume(steps);
 }
 
-// New music (a drop, the desktop's Open) replaces the playlist only in the main scene: during
-// the intro it waits, as the track keys do, and once the exit roll runs the show is ending.
-bool new_music_waits() { return show.intro_active || show.exit_requested; }
-const char* why_new_music_waits() {
-    return show.intro_active ? "the intro is running; try again once the show has begun" : "the show is ending";
-}
-
 // A file handed over to be played (the desktop's OpenUri): its path, NUL included, taken as a
-// file named on the command line would be. OPEN_FILE_PLAYS when it plays, else why not.
+// file named on the command line would be. OPEN_FILE_PLAYS when it plays, else why not. As with
+// a drop, new music waits for the intro to end, as the track keys do, and once the exit roll
+// runs the show is ending.
 LRESULT open_file(const COPYDATASTRUCT* data) {
     if (!data || data->dwData != OPEN_FILE_COPYDATA || data->cbData == 0 || !data->lpData) return OPEN_FILE_NOT_TAKEN;
     const char* path = static_cast<const char*>(data->lpData);
@@ -141,9 +136,13 @@ void take_dropped_files(HDROP drop) {
         names.push_back(name);
     }
     DragFinish(drop);
-    if (new_music_waits()) {
-        report_problem("drop", "%u dropped %s not taken: %s", count, count == 1 ? "name" : "names",
-                       why_new_music_waits());
+    // New music waits for the intro to end, as the track keys do; once the exit roll runs the
+    // show is ending.
+    const char* why_not = show.intro_active    ? "the intro is running; try again once the show has begun"
+                          : show.exit_requested ? "the show is ending"
+                                                : nullptr;
+    if (why_not) {
+        report_problem("drop", "%u dropped %s not taken: %s", count, count == 1 ? "name" : "names", why_not);
         return;
     }
     replace_playlist(names);
