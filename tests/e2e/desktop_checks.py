@@ -24,11 +24,14 @@ import life_checks as life  # noqa: E402
 
 RATE = life.RATE
 # name, file, title, seconds, lowest frequency (Hz). The first track's first 10.3 % is the intro:
-# long enough (31 s) that a slow start still leaves time to try commands during it.
+# long enough (31 s) that a slow start still leaves time to try commands during it. The track
+# after it and the last play long enough (30 s each) for their titles to be asked for, and the
+# next command given, on a busy machine, where each playerctl call may take seconds: shorter
+# ones were over, and the list round to the first track again, before the question was answered.
 TRACKS = [
     ("T0", "t0_opening.wav", "Opening Tone", 300.0, 300.0),
-    ("T1", "t1_cafe.wav", "Caf\u00e9 Tone", 6.0, 2100.0),
-    ("T2", "t2_last.wav", "Last Tone", 6.0, 2600.0),
+    ("T1", "t1_cafe.wav", "Caf\u00e9 Tone", 30.0, 2100.0),
+    ("T2", "t2_last.wav", "Last Tone", 30.0, 2600.0),
     ("T3", "extra.wav", "extra", 30.0, 3200.0),
 ]
 life.TRACKS = TRACKS
