@@ -18,6 +18,7 @@
 #include "platform/sound/bass.h"
 #include "platform/win32/win32.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/show_window_class.h"
 
 namespace {
 
@@ -33,12 +34,7 @@ protected:
             playlist.paths.push_back(path);
             playlist.titles.push_back(n);
         }
-        WNDCLASSA c = {};
-        c.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
-        input_message_handler = handle_input_message;
-        c.lpfnWndProc = main_window_proc;
-        c.lpszClassName = window_class_name;
-        ASSERT_NE(RegisterClassA(&c), 0);
+        ASSERT_TRUE(register_show_window_class());
     }
     static void TearDownTestSuite() { player::shut_down_player(); }
 

@@ -27,6 +27,7 @@
 #include "show/particle_streams.h"
 #include "state/show_state.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/show_window_class.h"
 
 namespace {
 
@@ -49,12 +50,7 @@ protected:
         capture = capture_output_to_disk();
         for (const Tone& t : list_tones) ASSERT_TRUE(write_tone(path_of(t), ToneFormat::wav, 44100, 1, t.hz, t.seconds));
         for (const Tone& t : new_tones) ASSERT_TRUE(write_tone(path_of(t), ToneFormat::wav, 44100, 1, t.hz, t.seconds));
-        WNDCLASSA c = {};
-        c.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
-        input_message_handler = handle_input_message;
-        c.lpfnWndProc = main_window_proc;
-        c.lpszClassName = window_class_name;
-        ASSERT_NE(RegisterClassA(&c), 0);
+        ASSERT_TRUE(register_show_window_class());
     }
     static std::string path_of(const Tone& t) { return scratch_folder() + "/" + t.name; }
 
