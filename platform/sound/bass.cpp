@@ -221,6 +221,8 @@ struct SoundLayer {
     bool device_is_recording = false;       // SDL's disk or dummy driver: never closed when idle
     std::string driver;                     // the SDL audio driver that last opened an output
     std::chrono::steady_clock::time_point last_try;     // when an output was last tried
+    int change_depth = 0;                   // begin_track_change calls not yet ended
+    bool change_pending = false;            // the mix changed within the change of track
     HSTREAM last_handle = 0;
     std::set<std::string> reported_files;   // files whose failure has been said already
     std::set<std::string> short_files;      // under lock: files found to end early, said once
@@ -782,10 +784,14 @@ void close_output() {
 }
 
 // Caller's thread: the mix has changed; a sound server's queue is mixed again from just ahead of
-// what is heard, so the change is heard at once (a stop or a start, as soon as the change of
-// track it usually opens is whole).
-void change_heard_now(bool opening_change = false) {
-    if (layer().pulse) pulse_output_retract(opening_change);
+// what is heard, so the change is heard at once, or at the end of the change of track it is
+// part of.
+void change_heard_now() {
+    SoundLayer& L = layer();
+    if (L.change_depth > 0)
+        L.change_pending = true;
+    else if (L.pulse)
+        pulse_output_retract();
 }
 
 // Caller's thread: the output has gone away. The silent output stands in, so positions go on
@@ -941,32 +947,31 @@ BOOL BASS_Start() {
         std::lock_guard<std::mutex> guard(L.lock);
         L.running = true;
     }
-    change_heard_now(true);
+    change_heard_now();
     return TRUE;
 }
 
 namespace {
 
-BOOL halt(bool opening_change) {
+BOOL halt() {
     SoundLayer& L = layer();
     if (!L.open) return FALSE;
     {
         std::lock_guard<std::mutex> guard(L.lock);
         L.running = false;
     }
-    change_heard_now(opening_change);
+    change_heard_now();
     return TRUE;
 }
 
 }  // namespace
 
 BOOL BASS_Pause() {
-    return halt(false);
+    return halt();
 }
 
-// The player stops before every change of track, so a stop is heard with the change after it.
 BOOL BASS_Stop() {
-    return halt(true);
+    return halt();
 }
 
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, DWORD offset, DWORD length, DWORD flags) {
@@ -1081,6 +1086,17 @@ BOOL queue_stream_after(HSTREAM next, HSTREAM current, DWORD flags) {
     return TRUE;
 }
 
+void begin_track_change() {
+    layer().change_depth++;
+}
+
+void end_track_change() {
+    SoundLayer& L = layer();
+    if (L.change_depth == 0 || --L.change_depth > 0 || !L.change_pending) return;
+    L.change_pending = false;
+    change_heard_now();
+}
+
 BOOL BASS_StreamFree(HSTREAM handle) {
     SoundLayer& L = layer();
     std::shared_ptr<Stream> released;  // closed after the lock is let go (or by the decoder)
@@ -1098,9 +1114,8 @@ BOOL BASS_StreamFree(HSTREAM handle) {
         released->departed_at_play = L.plays;
         released->linger_left = linger_frames;
         L.departing.push_back(std::move(released));
-        const bool stopped = !L.running;  // freed in a change of track, after its stop
         guard.unlock();
-        change_heard_now(stopped);
+        change_heard_now();
     }
     return TRUE;
 }

@@ -5,7 +5,6 @@
 // the rewrites. The two share only the atomics of `Output` and pa_mainloop_wakeup.
 #include "platform/sound/pulse_output.h"
 
-#include <pthread.h>
 #include <pulse/pulseaudio.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -13,9 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -42,19 +38,6 @@ constexpr int ahead_frames = rate / 25;          // 40 ms
 // Below this much queued, a piece is mixed even if a stream's decoder is behind (it then plays
 // silence there, as it would on any output).
 constexpr int low_frames = rate / 20;            // 50 ms
-// The player changes track with a few calls in a row: stop, free, start, open, play. Written
-// before the play, the first of them leave a fade and silence in the part the server may read
-// before the next rewrite comes (PulseAudio takes 20 ms at a time): a gap before the new track.
-// So they wait for a change that is written at once (a play), or for this long when none comes.
-// On a loaded machine the caller's thread may wait far longer than that for a processor between
-// two calls of the same change, so only the time it runs or sleeps counts, not the time it
-// waits to run.
-constexpr std::int64_t change_wait_ns = 20'000'000;
-// However long the caller is kept from running, a change is written after this.
-constexpr std::int64_t change_limit_ns = 500'000'000;
-// While a change waits, the caller's thread is looked at this often: while it is not asleep,
-// only the time it has run counts.
-constexpr int change_poll_us = 2000;
 constexpr auto connect_limit = std::chrono::seconds(2);
 constexpr auto timing_limit = std::chrono::milliseconds(100);
 
@@ -66,13 +49,6 @@ struct Output {
     std::thread writer;
     std::atomic<bool> quit{false};
     std::atomic<bool> retract{false};
-    // A change opened by the caller's thread, waiting for the rest of it: when it began (steady
-    // ns; 0: none), that thread's id, its processor clock and the time it had run by then. Only
-    // the caller's thread sets `change_from`, and only when it is 0; the writer sets it to 0.
-    std::atomic<std::int64_t> change_from{0};
-    std::atomic<pid_t> change_caller{0};
-    std::atomic<clockid_t> change_clock{};
-    std::atomic<std::int64_t> change_ran_from{0};
     std::atomic<bool> failed{false};
     std::atomic<int> delay{0};
 
@@ -81,64 +57,14 @@ struct Output {
     std::size_t queue_bytes = 0;  // the queue the server granted
     bool seek_next = false;       // the next piece goes at `written`, over what is queued there
     int rewrite_left = 0;         // frames taken back and not yet written again
-    std::int64_t change_seen = 0;     // the change waiting when last looked at (its change_from)
-    std::int64_t change_counted = 0;  // ns of it that count: the caller ran or slept
-    std::int64_t change_looked = 0;   // when it was last looked at (steady ns)
-    std::int64_t change_ran = 0;      // the caller's processor clock then
     bool waiting = false;         // the last fill stopped for the decoder, not for the server
     std::vector<float> piece = std::vector<float>(std::size_t(piece_frames) * channels);
 };
 
 Output* current = nullptr;  // caller's thread
 
-std::int64_t steady_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 pid_t thread_id() {
     return pid_t(syscall(SYS_gettid));
-}
-
-// Thread `id` of this process is running or waiting to run, or waits for the disk: not asleep.
-bool busy(pid_t id) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(id));
-    std::FILE* file = std::fopen(path, "r");
-    if (!file) return false;
-    char line[512] = {};
-    const std::size_t length = std::fread(line, 1, sizeof line - 1, file);
-    std::fclose(file);
-    const char* name_end = std::strrchr(line, ')');  // the state follows the name in brackets
-    if (length == 0 || !name_end || name_end[1] != ' ') return false;
-    return name_end[2] == 'R' || name_end[2] == 'D';
-}
-
-// The time a thread has run, by its processor clock (ns); 0 if it cannot be read.
-std::int64_t ran_ns(clockid_t clock) {
-    timespec t{};
-    if (clock_gettime(clock, &t) != 0) return 0;
-    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// Writer thread: microseconds until a change opened by the caller is looked at again, 0 when it
-// is due now, -1 when none waits.
-int change_due_in(Output& o) {
-    const std::int64_t from = o.change_from;
-    if (from == 0) return -1;
-    const std::int64_t now = steady_ns();
-    const std::int64_t ran = ran_ns(o.change_clock);
-    if (o.change_seen != from) {
-        o.change_seen = from;
-        o.change_counted = 0;
-        o.change_looked = from;
-        o.change_ran = o.change_ran_from;
-    }
-    o.change_counted += busy(o.change_caller) ? ran - o.change_ran : now - o.change_looked;
-    o.change_looked = now;
-    o.change_ran = ran;
-    if (o.retract || o.change_counted >= change_wait_ns || now - from >= change_limit_ns) return 0;
-    return change_poll_us;
 }
 
 bool connection_good(const Output& o) {
@@ -243,12 +169,7 @@ void run_writer(Output* o) {
     for (;;) {
         if (o->quit) return;
         if (!connection_good(*o)) break;
-        int wait_us = change_due_in(*o);
-        if (wait_us == 0) {
-            o->change_from = 0;
-            o->retract = true;
-            wait_us = -1;
-        }
+        int wait_us = -1;
         if (o->retract.exchange(false)) rewrite(*o);
         if (!fill(*o)) break;
         // Waiting for the decoder: looked at again shortly, as the server may not ask for more
@@ -322,18 +243,9 @@ bool pulse_output_failed() {
     return current && current->failed;
 }
 
-void pulse_output_retract(bool opening_change) {
+void pulse_output_retract() {
     if (!current) return;
-    if (!opening_change) {
-        current->retract = true;
-    } else if (current->change_from == 0) {
-        clockid_t clock{};
-        if (pthread_getcpuclockid(pthread_self(), &clock) != 0) clock = CLOCK_MONOTONIC;  // wall time, then
-        current->change_caller = thread_id();
-        current->change_clock = clock;
-        current->change_ran_from = ran_ns(clock);
-        current->change_from = steady_ns();
-    }
+    current->retract = true;
     pa_mainloop_wakeup(current->loop);
 }
 

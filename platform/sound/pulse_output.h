@@ -14,8 +14,8 @@
 //   so; the rewrite starts 40 ms beyond that, more than the server takes at once (PipeWire about
 //   11 ms) and the time the rewrite takes to reach it. One that still reaches the server after
 //   it has read past that point is heard as a click.
-// - A change whose caller is kept from running for longer than the queue holds beyond that
-//   point (about 160 ms) in the middle of it is heard as its first calls alone: a silence.
+// - A change of track whose caller is kept from running for longer than the queue holds beyond
+//   that point (about 160 ms) between its first call and its end is heard as a silence there.
 #pragma once
 
 #include <string>
@@ -45,11 +45,8 @@ void pulse_output_close();
 bool pulse_output_failed();
 
 // Caller's thread: the mix has changed; what is queued beyond the server's read point is mixed
-// again. Returns at once; the writer does it. A call that usually opens a change of track
-// (`opening_change`: a stop, a start) waits up to 20 ms for the rest of the change, so that the
-// change is written whole; the time the calling thread waits for a processor meanwhile does not
-// count (up to half a second in all).
-void pulse_output_retract(bool opening_change = false);
+// again. Returns at once; the writer does it. A change of track is told once, when it is whole.
+void pulse_output_retract();
 
 // Caller's thread: about how many frames mixed have not been heard yet (0 when none is open).
 int pulse_output_delay_frames();
