@@ -1,9 +1,26 @@
-// The sound server's own playback stream: see pulse_output.h.
+// A sound server's own playback stream as an output (output.h), where a PulseAudio server
+// answers: PulseAudio itself, or PipeWire's PulseAudio service.
+//
+// Implements: one playback stream of 44100 Hz stereo float on the server's default sink, kept
+// filled from the layer's mixer by a writer thread of its own. The server holds a deep queue
+// (200 ms), so a machine that stops the program for a moment is not heard; a change (a key, the
+// desktop's volume) is still heard at once, because the queued sound is mixed again from just
+// ahead of where the server reads and written over what was queued.
+//
+// Approximations:
+// - Sound is taken back only in the pieces it was mixed in, and never over a track's end: a
+//   change made just after one waits for the end to play out (at most the queue's 200 ms).
+// - Where the server reads now is asked of it when a change comes, plus the time since it said
+//   so; the rewrite starts 40 ms beyond that, more than the server takes at once (PipeWire about
+//   11 ms) and the time the rewrite takes to reach it. One that still reaches the server after
+//   it has read past that point is heard as a click.
+// - A change of track whose caller is kept from running for longer than the queue holds beyond
+//   that point (about 160 ms) between its first call and its end is heard as a silence there.
 //
 // Threads: the caller's thread opens and closes the stream and asks for a rewrite; the writer
 // thread runs the connection's main loop, fills the queue as the server asks for more and does
-// the rewrites. The two share only the atomics of `Output` and pa_mainloop_wakeup.
-#include "platform/sound/pulse_output.h"
+// the rewrites. The two share only the atomics of `ServerStream` and pa_mainloop_wakeup.
+#include "platform/sound/output.h"
 
 #include <pulse/pulseaudio.h>
 #include <sys/resource.h>
@@ -41,8 +58,8 @@ constexpr int low_frames = rate / 20;            // 50 ms
 constexpr auto connect_limit = std::chrono::seconds(2);
 constexpr auto timing_limit = std::chrono::milliseconds(100);
 
-struct Output {
-    PulseMixer mixer{};
+struct ServerStream {
+    MixSource mixer{};
     pa_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
@@ -61,20 +78,20 @@ struct Output {
     std::vector<float> piece = std::vector<float>(std::size_t(piece_frames) * channels);
 };
 
-Output* current = nullptr;  // caller's thread
+ServerStream* current = nullptr;  // caller's thread
 
 pid_t thread_id() {
     return pid_t(syscall(SYS_gettid));
 }
 
-bool connection_good(const Output& o) {
+bool connection_good(const ServerStream& o) {
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(o.context))) return false;
     return !o.stream || PA_STREAM_IS_GOOD(pa_stream_get_state(o.stream));
 }
 
 // Runs the main loop until `done` holds, the connection fails or the time is up.
 template <typename Done>
-bool run_until(Output& o, Done done, std::chrono::steady_clock::duration limit) {
+bool run_until(ServerStream& o, Done done, std::chrono::steady_clock::duration limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         if (done()) return true;
@@ -87,7 +104,7 @@ bool run_until(Output& o, Done done, std::chrono::steady_clock::duration limit) 
     }
 }
 
-void release(Output& o) {
+void release(ServerStream& o) {
     if (o.stream) {
         pa_stream_disconnect(o.stream);
         pa_stream_unref(o.stream);
@@ -106,7 +123,7 @@ void release(Output& o) {
 // time, as long as the streams have their frames decoded (or the queue runs low). What was
 // taken back is written again at once, whatever the server has asked for: the server's queue
 // keeps its length, and the rewrite must reach it before it reads that far.
-bool fill(Output& o) {
+bool fill(ServerStream& o) {
     o.waiting = false;
     for (;;) {
         std::size_t writable = pa_stream_writable_size(o.stream);
@@ -134,7 +151,7 @@ bool fill(Output& o) {
 
 // Writer thread: the mix changed. The server says where it reads; everything mixed beyond a
 // little past that point is taken back, to be mixed again and written over the old.
-void rewrite(Output& o) {
+void rewrite(ServerStream& o) {
     bool answered = false;
     pa_operation* asked = pa_stream_update_timing_info(
         o.stream, [](pa_stream*, int, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
@@ -160,7 +177,7 @@ void rewrite(Output& o) {
     o.rewrite_left = undone;
 }
 
-void run_writer(Output* o) {
+void run_writer(ServerStream* o) {
     // The queue is deep, but a writer that the machine starves for longer than it empties it
     // is heard; a raised priority where the system allows it (SDL's audio thread does the same).
     setpriority(PRIO_PROCESS, thread_id(), -20);
@@ -182,11 +199,11 @@ void run_writer(Output* o) {
     o->failed = true;
 }
 
-}  // namespace
+void close();
 
-bool pulse_output_open(const PulseMixer& mixer, const PulseNames& names, std::string* why) {
-    pulse_output_close();
-    auto o = std::make_unique<Output>();
+bool open(const MixSource& mixer, const OutputNames& names, std::string* why) {
+    close();
+    auto o = std::make_unique<ServerStream>();
     o->mixer = mixer;
     o->loop = pa_mainloop_new();
     pa_proplist* properties = pa_proplist_new();
@@ -229,7 +246,7 @@ bool pulse_output_open(const PulseMixer& mixer, const PulseNames& names, std::st
     return true;
 }
 
-void pulse_output_close() {
+void close() {
     if (!current) return;
     current->quit = true;
     pa_mainloop_wakeup(current->loop);
@@ -239,16 +256,20 @@ void pulse_output_close() {
     current = nullptr;
 }
 
-bool pulse_output_failed() {
+bool failed() {
     return current && current->failed;
 }
 
-void pulse_output_retract() {
+void rewrite_queue() {
     if (!current) return;
     current->retract = true;
     pa_mainloop_wakeup(current->loop);
 }
 
-int pulse_output_delay_frames() {
+int unheard_frames() {
     return current ? current->delay.load() : 0;
 }
+
+}  // namespace
+
+const Output pulse_output{open, close, failed, unheard_frames, rewrite_queue};
