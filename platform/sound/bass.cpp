@@ -124,11 +124,14 @@ int output_take_back(int frames) {
 
 const MixSource mix_source{mix_output, output_streams_ready, output_take_back};
 
-// Decoder thread, under lock: every stream in the table, and the freed ones done fading.
+// Decoder thread, under lock: every stream in the table, and the freed ones done fading. A freed
+// stream still fading is decoded on too: freed before the decoder had got far ahead, it would
+// otherwise run dry while it lingers, stay at its level for ever and keep its file open.
 void decoder_work(StreamList& streams, StreamList& closing) {
     SoundLayer& L = layer();
-    for (auto& [handle, stream] : L.mixer.streams) streams.push_back(stream);
     collect_faded(L.mixer, closing);
+    for (auto& [handle, stream] : L.mixer.streams) streams.push_back(stream);
+    for (auto& stream : L.mixer.departing) streams.push_back(stream);
 }
 
 // --- The output, kept open on the caller's thread --------------------------------------------
