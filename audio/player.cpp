@@ -238,6 +238,10 @@ void play_opened(HSTREAM stream) {
     show.panel_hidden = false;
 }
 
+void set_volume(double level) {
+    BASS_SetVolume(float(level));
+}
+
 void change_volume(int steps) {
     const double volume_steps = std::round(double(BASS_GetVolume()) * 20.0) + steps;
     BASS_SetVolume(float(std::clamp(volume_steps, 0.0, 20.0) / 20.0));

@@ -79,6 +79,7 @@ struct SoundLayer {
     HSTREAM last_handle = 0;
     std::uint64_t last_serial = 0;
     std::set<std::string> reported_files;   // files whose failure has been said already
+    OutputNames names{"Tamvisk", "Tamvisk", "music"};  // what the desktop shows for the output
 };
 
 // Never destroyed: the output and decoder threads may still run while static objects are torn
@@ -136,10 +137,6 @@ void decoder_work(StreamList& streams, StreamList& closing) {
 
 // --- The output, kept open on the caller's thread --------------------------------------------
 
-// The names the desktop's sound settings show; the program gave them to SDL for its sound.
-OutputNames output_names() {
-    return sdl_audio_names();
-}
 
 bool real_output_open() {
     const SoundLayer& L = layer();
@@ -153,7 +150,7 @@ bool open_as_output(const Output& out, std::string* why) {
         std::lock_guard<std::mutex> guard(L.lock);
         keep_mixes(L.mixer, out.rewrite != nullptr);
     }
-    const bool opened = out.open(mix_source, output_names(), why);
+    const bool opened = out.open(mix_source, L.names, why);
     {
         std::lock_guard<std::mutex> guard(L.lock);
         // The output asks for sound from now on; on a busy machine the opening alone may take
@@ -189,7 +186,7 @@ bool open_output(bool fresh, std::string* why) {
     }
     if (fresh) {
         sdl_audio_stop();
-        if (!sdl_audio_start(L.driver, why)) return false;
+        if (!sdl_audio_start(L.driver, L.names, why)) return false;
     }
     if (!open_as_output(sdl_output, why)) return false;
     L.driver = sdl_audio_driver();
@@ -202,7 +199,7 @@ void start_silent_output() {
     SoundLayer& L = layer();
     if (L.output) return;
     std::string unused;
-    silent_output.open(mix_source, output_names(), &unused);
+    silent_output.open(mix_source, L.names, &unused);
     L.output = &silent_output;
 }
 
@@ -217,7 +214,7 @@ void close_output() {
 
 // Caller's thread: the mix has changed; an output that holds its mixes mixes them again, so the
 // change is heard at once, or at the end of the change of track it is part of.
-void change_heard_now() {
+void mix_changed() {
     SoundLayer& L = layer();
     if (L.change_depth > 0)
         L.change_pending = true;
@@ -300,7 +297,7 @@ BOOL set_running(bool running) {
         std::lock_guard<std::mutex> guard(L.lock);
         L.mixer.running = running;
     }
-    change_heard_now();
+    mix_changed();
     return TRUE;
 }
 
@@ -316,7 +313,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND) {
         return FALSE;
     }
     std::string why;
-    const bool have_device = sdl_audio_start("", &why) && open_output(false, &why);
+    const bool have_device = sdl_audio_start("", L.names, &why) && open_output(false, &why);
     if (!have_device)
         report_problem("sound", "no audio output device could be opened (%s); playing into a silent output",
                        why.c_str());
@@ -406,7 +403,7 @@ BOOL BASS_StreamPlay(HSTREAM handle, BOOL, DWORD flags) {
         play_stream(L.mixer, *found, (flags & BASS_SAMPLE_LOOP) != 0);
     }
     L.decoder.wake.notify_one();
-    change_heard_now();
+    mix_changed();
     return TRUE;
 }
 
@@ -417,6 +414,10 @@ BOOL queue_stream_after(HSTREAM next, HSTREAM current, DWORD flags) {
     return queued && playing && queue_after(queued, *playing, (flags & BASS_SAMPLE_LOOP) != 0);
 }
 
+void name_sound_output(const char* application, const char* stream, const char* role) {
+    layer().names = {application, stream, role};
+}
+
 void begin_track_change() {
     layer().change_depth++;
 }
@@ -425,7 +426,7 @@ void end_track_change() {
     SoundLayer& L = layer();
     if (L.change_depth == 0 || --L.change_depth > 0 || !L.change_pending) return;
     L.change_pending = false;
-    change_heard_now();
+    mix_changed();
 }
 
 BOOL BASS_StreamFree(HSTREAM handle) {
@@ -437,7 +438,7 @@ BOOL BASS_StreamFree(HSTREAM handle) {
         released = remove_stream(L.mixer, handle, &departing);
     }
     if (!released) return FALSE;
-    if (departing) change_heard_now();
+    if (departing) mix_changed();
     return TRUE;
 }
 
@@ -464,8 +465,8 @@ DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length) {
     if (length != DWORD(BASS_DATA_FFT2048)) return no_value;
     float* magnitudes = static_cast<float*>(buffer);
     // An output's queue holds the newest frames mixed: they are not heard yet.
-    const std::size_t unheard =
-        L.output ? std::min<std::size_t>(L.output->unheard_frames(), tap_frames - fft_size) : 0;
+    const std::size_t queued =
+        L.output ? std::min<std::size_t>(L.output->queued_frames(), tap_frames - fft_size) : 0;
     float frames[fft_size];
     std::size_t tapped;
     {
@@ -475,7 +476,7 @@ DWORD BASS_ChannelGetData(HSTREAM handle, void* buffer, DWORD length) {
             std::fill(magnitudes, magnitudes + fft_bins, 0.0f);
             return no_value;
         }
-        tapped = copy_tap(*found, unheard, frames);
+        tapped = copy_tap(*found, queued, frames);
     }
     if (tapped == 0)
         std::fill(magnitudes, magnitudes + fft_bins, 0.0f);
@@ -490,7 +491,7 @@ BOOL BASS_SetVolume(float volume) {
         std::lock_guard<std::mutex> guard(L.lock);
         L.mixer.volume = std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f);
     }
-    change_heard_now();
+    mix_changed();
     return TRUE;
 }
 

@@ -74,6 +74,11 @@ BOOL BASS_StreamFree(HSTREAM handle);
 // waiting for a BASS_StreamPlay of its own.
 BOOL queue_stream_after(HSTREAM next, HSTREAM current, DWORD flags);
 
+// No counterpart in the library: the names the desktop's sound settings show for the output
+// (the program's name, the stream's, and its media role, "music"). Call before BASS_Init; an
+// output opened before keeps the names it had ("Tamvisk", "Tamvisk", "music" unless told).
+void name_sound_output(const char* application, const char* stream, const char* role);
+
 // No counterpart in the library: the calls between these two (a stop, a free, a start, an open,
 // a play) are one change of track, heard when the last end_track_change comes, whole: a sound
 // server's queue is written over once with the new track, not with the stop's silence first.

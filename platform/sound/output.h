@@ -34,7 +34,7 @@ struct Output {
     // Caller's thread: the open output went away (its device, its server or the connection).
     bool (*failed)();
     // Caller's thread: about how many frames mixed it holds that are not heard yet.
-    int (*unheard_frames)();
+    int (*queued_frames)();
     // Caller's thread: the mix has changed; what the output holds beyond what it is about to
     // play is mixed again. Null for an output that cannot give back what it was given.
     void (*rewrite)();
@@ -46,10 +46,9 @@ extern const Output silent_output;
 
 // SDL's audio, which sdl_output plays through. Caller's thread.
 // Starts SDL's audio subsystem, on `driver` when it is not empty (else SDL's own choice or the
-// user's SDL_AUDIODRIVER); false with SDL's reason.
-bool sdl_audio_start(const std::string& driver, std::string* why);
+// user's SDL_AUDIODRIVER), with `names` for what its drivers tell a sound server; false with
+// SDL's reason.
+bool sdl_audio_start(const std::string& driver, const OutputNames& names, std::string* why);
 void sdl_audio_stop();
 // The driver SDL's audio runs on ("" when none).
 std::string sdl_audio_driver();
-// The names the program gave SDL for its sound (its hints), or the layer's own.
-OutputNames sdl_audio_names();

@@ -266,10 +266,10 @@ void rewrite_queue() {
     pa_mainloop_wakeup(current->loop);
 }
 
-int unheard_frames() {
+int queued_frames() {
     return current ? current->delay.load() : 0;
 }
 
 }  // namespace
 
-const Output pulse_output{open, close, failed, unheard_frames, rewrite_queue};
+const Output pulse_output{open, close, failed, queued_frames, rewrite_queue};

@@ -5,6 +5,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int rate = 44100;
@@ -54,16 +56,23 @@ bool failed() {
     return sdl.device && SDL_GetAudioDeviceStatus(sdl.device) == SDL_AUDIO_STOPPED;
 }
 
-int unheard_frames() {
+int queued_frames() {
     return 0;
 }
 
 }  // namespace
 
-const Output sdl_output{open, close, failed, unheard_frames, nullptr};
+const Output sdl_output{open, close, failed, queued_frames, nullptr};
 
-bool sdl_audio_start(const std::string& driver, std::string* why) {
+bool sdl_audio_start(const std::string& driver, const OutputNames& names, std::string* why) {
     if (!driver.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, names.application.c_str());
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, names.stream.c_str());
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, names.role.c_str());
+    // SDL 2.26 gives the role to PipeWire only; PulseAudio's client library takes it from
+    // PULSE_PROP, onto the client and so onto its streams. A value the user set is kept.
+    const std::string role = "media.role=" + names.role;
+    setenv("PULSE_PROP", role.c_str(), 0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
     *why = SDL_GetError();
     return false;
@@ -78,11 +87,3 @@ std::string sdl_audio_driver() {
     return driver ? driver : "";
 }
 
-OutputNames sdl_audio_names() {
-    auto hint = [](const char* name, const char* otherwise) {
-        const char* value = SDL_GetHint(name);
-        return std::string(value && *value ? value : otherwise);
-    };
-    return {hint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Tamvisk"), hint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Tamvisk"),
-            hint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music")};
-}

@@ -63,10 +63,10 @@ bool failed() {
     return false;
 }
 
-int unheard_frames() {
+int queued_frames() {
     return 0;
 }
 
 }  // namespace
 
-const Output silent_output{open, close, failed, unheard_frames, nullptr};
+const Output silent_output{open, close, failed, queued_frames, nullptr};
