@@ -159,6 +159,7 @@ LRESULT handle_input_message(HWND window, UINT message, WPARAM wparam, LPARAM lp
         return TRUE;
     case WM_MOUSEWHEEL: turn_wheel(GET_WHEEL_DELTA_WPARAM(wparam)); break;
     case WM_COPYDATA: return open_file(reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+    case DESKTOP_VOLUME_MESSAGE: player::set_volume(double(wparam) / DESKTOP_VOLUME_FULL); break;
     case WM_MOUSEMOVE:
         show.panel_hidden = false;
         show.mouse_x = static_cast<int>(bits & 0xFFFF);

@@ -83,7 +83,8 @@ void hold_display(bool hold) {
 
 
 void name_show_to_desktop() {
-    name_application({"Tamvisk", "tamvisk", "Playing music", "music"});
+    name_application({"Tamvisk", "tamvisk", "Playing music"});
+    name_sound_output("Tamvisk", "Tamvisk", "music");
 }
 
 void publish_now_playing_state() {

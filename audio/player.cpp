@@ -107,6 +107,7 @@ void drop_queued_track() {
 
 // play_next's steps; `try_refused` gives the refused tracks it reaches one new try.
 void next_track(bool try_refused) {
+    begin_track_change();
     drop_queued_track();
     BASS_Stop();
     BASS_StreamFree(show.stream);
@@ -114,6 +115,7 @@ void next_track(bool try_refused) {
     if (show.track_index >= track_count()) show.track_index = 0;
     open_track_stepping(+1, try_refused);
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    end_track_change();
     show.panel_hidden = false;
 }
 
@@ -127,13 +129,16 @@ void start_current_track() {
 }
 
 void restart_current_track() {
+    begin_track_change();
     drop_queued_track();
     BASS_Stop();
     BASS_StreamFree(show.stream);
     start_current_track();
+    end_track_change();
 }
 
 void play_previous() {
+    begin_track_change();
     drop_queued_track();
     BASS_Stop();
     BASS_StreamFree(show.stream);
@@ -141,6 +146,7 @@ void play_previous() {
     if (show.track_index < 0) show.track_index = track_count() > 0 ? track_count() - 1 : 0;
     open_track_stepping(-1, false);
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    end_track_change();
     show.panel_hidden = false;
 }
 
@@ -224,13 +230,19 @@ HSTREAM open_first_playable(const std::vector<std::string>& paths, int& index) {
 }
 
 void play_opened(HSTREAM stream, int index) {
+    begin_track_change();
     shut_down_player();
     show.stream = stream;
     show.track_index = index;
     show.stopped = false;
     BASS_Start();
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    end_track_change();
     show.panel_hidden = false;
+}
+
+void set_volume(double level) {
+    BASS_SetVolume(float(level));
 }
 
 void change_volume(int steps) {

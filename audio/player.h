@@ -25,6 +25,7 @@ void sample_spectrum();        // spectrum from the stream's FFT
 void advance_at_track_end();   // play_next once the track has played to its end
 void shut_down_player();       // stops the output and frees the stream
 bool playing();                // the current stream plays and the output runs
+void set_volume(double level);   // the output's volume, 0 (silent) to 1 (full)
 void change_volume(int steps); // the output's volume up (+) or down (-) by 5 % a step, within 0..100 %
 // The first of `paths` that opens, as a stream ready to play, its index in `index`; 0 when none
 // opens (each said on standard error). Changes nothing else: the current track plays on.

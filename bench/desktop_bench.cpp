@@ -15,6 +15,7 @@
 #include "audio/now_playing.h"
 #include "bench/bench_gl_context.h"
 #include "gfx/display_window.h"
+#include "platform/desktop/desktop.h"
 #include "platform/win32/win32_internal.h"
 #include "show/frame_composer.h"
 

@@ -6,6 +6,7 @@
 #include "gfx/display_window.h"
 
 #include "state/show_state.h"
+#include "platform/desktop/desktop.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -59,6 +60,7 @@ LRESULT main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case WM_MOUSEWHEEL:
     case WM_APPCOMMAND:
     case WM_COPYDATA:
+    case DESKTOP_VOLUME_MESSAGE:
         return input_message_handler ? input_message_handler(window, message, wparam, lparam) : 0;
     default:
         return DefWindowProcA(window, message, wparam, lparam);

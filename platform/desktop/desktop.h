@@ -16,8 +16,8 @@
 //   URI is refused with one line and an error reply saying what is wrong with it;
 // - Raise: the window is restored the way the task bar restores it (ShowWindow SW_RESTORE, once
 //   more if the window procedure minimised it again) and given the focus;
-// - Volume written by the desktop sets the output volume directly (BASS_SetVolume), as a mixer
-//   sets an application's volume on Windows; the program reads it back with BASS_GetVolume.
+// - Volume written by the desktop: DESKTOP_VOLUME_MESSAGE posted to the window, wParam the level
+//   in millionths; the program sets its output's volume, and publishes it back.
 // Approximations: CanSeek is false, so Seek and SetPosition do nothing, as MPRIS allows; there
 // is no track list; Position is what the program last published (once per frame).
 // Without a session bus, with the name refused, or with the bus gone mid-run: one line
@@ -26,13 +26,11 @@
 
 #include "platform/win32/win32.h"
 
-// What the desktop names the program by. Call once, before the sound output opens and before
-// the first publish_now_playing.
+// What the desktop names the program by. Call once, before the first publish_now_playing.
 struct ApplicationNames {
     const char* display_name;   // the application's name in the mixer, media controls, inhibitors
     const char* desktop_entry;  // the desktop entry's name ("x" for x.desktop); also the bus name's end
     const char* activity;       // why the display is kept on, while SetThreadExecutionState holds it
-    const char* media_role;     // the kind of sound the output plays ("music")
 };
 void name_application(const ApplicationNames& names);
 
@@ -66,6 +64,15 @@ struct NowPlaying {
 void publish_now_playing(const NowPlaying& now);
 // Leaves the session bus (the bus name goes with it) without waiting on the bus.
 void close_media_server();
+// Takes what waits on the session bus, without waiting itself. name_application and
+// publish_now_playing hand it to win32's message pump, which calls it each time it looks for
+// messages (platform/win32/pump_hooks.h).
+void serve_media_server();
+
+// Posted to the window when the desktop sets the volume; wParam: the level in millionths of full
+// (0 to 1000000).
+#define DESKTOP_VOLUME_MESSAGE (WM_APP + 1)
+#define DESKTOP_VOLUME_FULL 1000000
 
 // WM_COPYDATA's dwData when the bytes are the path of a file to play.
 #define OPEN_FILE_COPYDATA 0x4F50454Eu

@@ -1,9 +1,9 @@
 // The desktop's media server: MPRIS 2 on the session bus over sd-bus, and the names the desktop
-// shows for the program (SDL's application, audio-stream and screensaver-inhibitor names).
-// Implements: name_application, publish_now_playing, close_media_server, serve_media_server
-// (called by PeekMessageA). See platform/desktop/desktop.h for the commands' way back.
-// Approximations: the media role reaches PulseAudio through PULSE_PROP (SDL 2.26 gives it to
-// PipeWire only). The server runs on the program's thread and only from the message pump, so a
+// shows for the program (SDL's application and screensaver-inhibitor names).
+// Implements: name_application, publish_now_playing, close_media_server, serve_media_server,
+// the idle hook PeekMessageA calls (platform/win32/pump_hooks.h). See platform/desktop/desktop.h
+// for the commands' way back.
+// Approximations: the server runs on the program's thread and only from the message pump, so a
 // method call waits for the next PeekMessageA (one frame at most); the bus is never waited on:
 // the name is asked for asynchronously, replies and signals are queued and written as the socket
 // takes them. After the first failure (no bus, name refused, bus gone) the run goes on without
@@ -12,9 +12,9 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/art_cache.h"
 #include "platform/report.h"
-#include "platform/sound/bass.h"
-#include "platform/win32/win32_internal.h"
+#include "platform/win32/pump_hooks.h"
 
+#include <SDL.h>
 #include <systemd/sd-bus.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,7 +322,9 @@ int set_volume(sd_bus* bus, const char*, const char*, const char*, sd_bus_messag
         return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "Volume must be a number from 0 to 1, not NaN");
     }
     volume = volume < 0 ? 0 : (volume > 1 ? 1 : volume);
-    BASS_SetVolume(float(volume));
+    // Told as the keys are: the program sets its own volume when the message comes.
+    if (server.now.window)
+        PostMessageA(server.now.window, DESKTOP_VOLUME_MESSAGE, WPARAM(std::lround(volume * DESKTOP_VOLUME_FULL)), 0);
     if (server.now.volume != volume) {
         server.now.volume = volume;
         sd_bus_emit_properties_changed(bus, object_path, player_interface, "Volume", nullptr);
@@ -458,22 +460,17 @@ void keep_description(const NowPlaying& now) {
 }  // namespace
 
 void name_application(const ApplicationNames& names) {
+    set_idle_hook(serve_media_server);
     server.display_name = names.display_name;
     server.desktop_entry = names.desktop_entry;
-    // SDL names the application after this in the sound server's stream list and in the
-    // screensaver inhibitor; the stream itself is named after the application too.
+    // SDL names the application after this in the screensaver inhibitor. The sound output is
+    // named by the program itself (name_sound_output).
     SDL_SetHint(SDL_HINT_APP_NAME, names.display_name);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, names.display_name);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, names.display_name);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, names.media_role);
-    // SDL 2.26 gives the role to PipeWire only; PulseAudio's client library takes it from
-    // PULSE_PROP, onto the client and so onto its streams. A value the user set is kept.
-    const std::string role = std::string("media.role=") + names.media_role;
-    setenv("PULSE_PROP", role.c_str(), 0);
     SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, names.activity);
 }
 
 void publish_now_playing(const NowPlaying& now) {
+    set_idle_hook(serve_media_server);
     if (server.given_up) return;
     if (!server.bus) {
         server.now = now;  // before the name is asked for, so the first question finds it

@@ -13,6 +13,8 @@
 // - BASS_StreamPlay (from the start, optionally looping), BASS_StreamFree; every start, halt and
 //   change fades over 5 ms. queue_stream_after, which the library lacks: the next stream from
 //   the last frame of the current one.
+// - begin_track_change / end_track_change, which the library lacks: the calls of a change of
+//   track between them are heard as one change, when it ends.
 // - BASS_StreamGetFilePosition modes 0 (position of what has been heard) and 2 (file length).
 // - BASS_ChannelGetData with BASS_DATA_FFT2048 only.
 // - BASS_SetVolume / BASS_GetVolume: the layer's own output level, not the system mixer's: the
@@ -71,6 +73,18 @@ BOOL BASS_StreamFree(HSTREAM handle);
 // the same, or `next` has been played or queued already. Freeing `current` first leaves `next`
 // waiting for a BASS_StreamPlay of its own.
 BOOL queue_stream_after(HSTREAM next, HSTREAM current, DWORD flags);
+
+// No counterpart in the library: the names the desktop's sound settings show for the output
+// (the program's name, the stream's, and its media role, "music"). Call before BASS_Init; an
+// output opened before keeps the names it had ("Tamvisk", "Tamvisk", "music" unless told).
+void name_sound_output(const char* application, const char* stream, const char* role);
+
+// No counterpart in the library: the calls between these two (a stop, a free, a start, an open,
+// a play) are one change of track, heard when the last end_track_change comes, whole: a sound
+// server's queue is written over once with the new track, not with the stop's silence first.
+// Pairs may nest; a change never begun is not ended.
+void begin_track_change();
+void end_track_change();
 
 // Mode 0: heard frames x file length / frames per pass, exactly the file length once the last
 // frame of a pass has been heard (and, for a looping stream, until a query has returned it).

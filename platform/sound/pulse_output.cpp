@@ -1,11 +1,27 @@
-// The sound server's own playback stream: see pulse_output.h.
+// A sound server's own playback stream as an output (output.h), where a PulseAudio server
+// answers: PulseAudio itself, or PipeWire's PulseAudio service.
+//
+// Implements: one playback stream of 44100 Hz stereo float on the server's default sink, kept
+// filled from the layer's mixer by a writer thread of its own. The server holds a deep queue
+// (200 ms), so a machine that stops the program for a moment is not heard; a change (a key, the
+// desktop's volume) is still heard at once, because the queued sound is mixed again from just
+// ahead of where the server reads and written over what was queued.
+//
+// Approximations:
+// - Sound is taken back only in the pieces it was mixed in, and never over a track's end: a
+//   change made just after one waits for the end to play out (at most the queue's 200 ms).
+// - Where the server reads now is asked of it when a change comes, plus the time since it said
+//   so; the rewrite starts 40 ms beyond that, more than the server takes at once (PipeWire about
+//   11 ms) and the time the rewrite takes to reach it. One that still reaches the server after
+//   it has read past that point is heard as a click.
+// - A change of track whose caller is kept from running for longer than the queue holds beyond
+//   that point (about 160 ms) between its first call and its end is heard as a silence there.
 //
 // Threads: the caller's thread opens and closes the stream and asks for a rewrite; the writer
 // thread runs the connection's main loop, fills the queue as the server asks for more and does
-// the rewrites. The two share only the atomics of `Output` and pa_mainloop_wakeup.
-#include "platform/sound/pulse_output.h"
+// the rewrites. The two share only the atomics of `ServerStream` and pa_mainloop_wakeup.
+#include "platform/sound/output.h"
 
-#include <pthread.h>
 #include <pulse/pulseaudio.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -13,9 +29,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -42,37 +55,17 @@ constexpr int ahead_frames = rate / 25;          // 40 ms
 // Below this much queued, a piece is mixed even if a stream's decoder is behind (it then plays
 // silence there, as it would on any output).
 constexpr int low_frames = rate / 20;            // 50 ms
-// The player changes track with a few calls in a row: stop, free, start, open, play. Written
-// before the play, the first of them leave a fade and silence in the part the server may read
-// before the next rewrite comes (PulseAudio takes 20 ms at a time): a gap before the new track.
-// So they wait for a change that is written at once (a play), or for this long when none comes.
-// On a loaded machine the caller's thread may wait far longer than that for a processor between
-// two calls of the same change, so only the time it runs or sleeps counts, not the time it
-// waits to run.
-constexpr std::int64_t change_wait_ns = 20'000'000;
-// However long the caller is kept from running, a change is written after this.
-constexpr std::int64_t change_limit_ns = 500'000'000;
-// While a change waits, the caller's thread is looked at this often: while it is not asleep,
-// only the time it has run counts.
-constexpr int change_poll_us = 2000;
 constexpr auto connect_limit = std::chrono::seconds(2);
 constexpr auto timing_limit = std::chrono::milliseconds(100);
 
-struct Output {
-    PulseMixer mixer{};
+struct ServerStream {
+    MixSource mixer{};
     pa_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     std::thread writer;
     std::atomic<bool> quit{false};
     std::atomic<bool> retract{false};
-    // A change opened by the caller's thread, waiting for the rest of it: when it began (steady
-    // ns; 0: none), that thread's id, its processor clock and the time it had run by then. Only
-    // the caller's thread sets `change_from`, and only when it is 0; the writer sets it to 0.
-    std::atomic<std::int64_t> change_from{0};
-    std::atomic<pid_t> change_caller{0};
-    std::atomic<clockid_t> change_clock{};
-    std::atomic<std::int64_t> change_ran_from{0};
     std::atomic<bool> failed{false};
     std::atomic<int> delay{0};
 
@@ -81,74 +74,24 @@ struct Output {
     std::size_t queue_bytes = 0;  // the queue the server granted
     bool seek_next = false;       // the next piece goes at `written`, over what is queued there
     int rewrite_left = 0;         // frames taken back and not yet written again
-    std::int64_t change_seen = 0;     // the change waiting when last looked at (its change_from)
-    std::int64_t change_counted = 0;  // ns of it that count: the caller ran or slept
-    std::int64_t change_looked = 0;   // when it was last looked at (steady ns)
-    std::int64_t change_ran = 0;      // the caller's processor clock then
     bool waiting = false;         // the last fill stopped for the decoder, not for the server
     std::vector<float> piece = std::vector<float>(std::size_t(piece_frames) * channels);
 };
 
-Output* current = nullptr;  // caller's thread
-
-std::int64_t steady_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+ServerStream* current = nullptr;  // caller's thread
 
 pid_t thread_id() {
     return pid_t(syscall(SYS_gettid));
 }
 
-// Thread `id` of this process is running or waiting to run, or waits for the disk: not asleep.
-bool busy(pid_t id) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(id));
-    std::FILE* file = std::fopen(path, "r");
-    if (!file) return false;
-    char line[512] = {};
-    const std::size_t length = std::fread(line, 1, sizeof line - 1, file);
-    std::fclose(file);
-    const char* name_end = std::strrchr(line, ')');  // the state follows the name in brackets
-    if (length == 0 || !name_end || name_end[1] != ' ') return false;
-    return name_end[2] == 'R' || name_end[2] == 'D';
-}
-
-// The time a thread has run, by its processor clock (ns); 0 if it cannot be read.
-std::int64_t ran_ns(clockid_t clock) {
-    timespec t{};
-    if (clock_gettime(clock, &t) != 0) return 0;
-    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// Writer thread: microseconds until a change opened by the caller is looked at again, 0 when it
-// is due now, -1 when none waits.
-int change_due_in(Output& o) {
-    const std::int64_t from = o.change_from;
-    if (from == 0) return -1;
-    const std::int64_t now = steady_ns();
-    const std::int64_t ran = ran_ns(o.change_clock);
-    if (o.change_seen != from) {
-        o.change_seen = from;
-        o.change_counted = 0;
-        o.change_looked = from;
-        o.change_ran = o.change_ran_from;
-    }
-    o.change_counted += busy(o.change_caller) ? ran - o.change_ran : now - o.change_looked;
-    o.change_looked = now;
-    o.change_ran = ran;
-    if (o.retract || o.change_counted >= change_wait_ns || now - from >= change_limit_ns) return 0;
-    return change_poll_us;
-}
-
-bool connection_good(const Output& o) {
+bool connection_good(const ServerStream& o) {
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(o.context))) return false;
     return !o.stream || PA_STREAM_IS_GOOD(pa_stream_get_state(o.stream));
 }
 
 // Runs the main loop until `done` holds, the connection fails or the time is up.
 template <typename Done>
-bool run_until(Output& o, Done done, std::chrono::steady_clock::duration limit) {
+bool run_until(ServerStream& o, Done done, std::chrono::steady_clock::duration limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         if (done()) return true;
@@ -161,7 +104,7 @@ bool run_until(Output& o, Done done, std::chrono::steady_clock::duration limit) 
     }
 }
 
-void release(Output& o) {
+void release(ServerStream& o) {
     if (o.stream) {
         pa_stream_disconnect(o.stream);
         pa_stream_unref(o.stream);
@@ -180,7 +123,7 @@ void release(Output& o) {
 // time, as long as the streams have their frames decoded (or the queue runs low). What was
 // taken back is written again at once, whatever the server has asked for: the server's queue
 // keeps its length, and the rewrite must reach it before it reads that far.
-bool fill(Output& o) {
+bool fill(ServerStream& o) {
     o.waiting = false;
     for (;;) {
         std::size_t writable = pa_stream_writable_size(o.stream);
@@ -208,7 +151,7 @@ bool fill(Output& o) {
 
 // Writer thread: the mix changed. The server says where it reads; everything mixed beyond a
 // little past that point is taken back, to be mixed again and written over the old.
-void rewrite(Output& o) {
+void rewrite(ServerStream& o) {
     bool answered = false;
     pa_operation* asked = pa_stream_update_timing_info(
         o.stream, [](pa_stream*, int, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
@@ -234,7 +177,7 @@ void rewrite(Output& o) {
     o.rewrite_left = undone;
 }
 
-void run_writer(Output* o) {
+void run_writer(ServerStream* o) {
     // The queue is deep, but a writer that the machine starves for longer than it empties it
     // is heard; a raised priority where the system allows it (SDL's audio thread does the same).
     setpriority(PRIO_PROCESS, thread_id(), -20);
@@ -243,12 +186,7 @@ void run_writer(Output* o) {
     for (;;) {
         if (o->quit) return;
         if (!connection_good(*o)) break;
-        int wait_us = change_due_in(*o);
-        if (wait_us == 0) {
-            o->change_from = 0;
-            o->retract = true;
-            wait_us = -1;
-        }
+        int wait_us = -1;
         if (o->retract.exchange(false)) rewrite(*o);
         if (!fill(*o)) break;
         // Waiting for the decoder: looked at again shortly, as the server may not ask for more
@@ -261,11 +199,11 @@ void run_writer(Output* o) {
     o->failed = true;
 }
 
-}  // namespace
+void close();
 
-bool pulse_output_open(const PulseMixer& mixer, const PulseNames& names, std::string* why) {
-    pulse_output_close();
-    auto o = std::make_unique<Output>();
+bool open(const MixSource& mixer, const OutputNames& names, std::string* why) {
+    close();
+    auto o = std::make_unique<ServerStream>();
     o->mixer = mixer;
     o->loop = pa_mainloop_new();
     pa_proplist* properties = pa_proplist_new();
@@ -308,7 +246,7 @@ bool pulse_output_open(const PulseMixer& mixer, const PulseNames& names, std::st
     return true;
 }
 
-void pulse_output_close() {
+void close() {
     if (!current) return;
     current->quit = true;
     pa_mainloop_wakeup(current->loop);
@@ -318,25 +256,20 @@ void pulse_output_close() {
     current = nullptr;
 }
 
-bool pulse_output_failed() {
+bool failed() {
     return current && current->failed;
 }
 
-void pulse_output_retract(bool opening_change) {
+void rewrite_queue() {
     if (!current) return;
-    if (!opening_change) {
-        current->retract = true;
-    } else if (current->change_from == 0) {
-        clockid_t clock{};
-        if (pthread_getcpuclockid(pthread_self(), &clock) != 0) clock = CLOCK_MONOTONIC;  // wall time, then
-        current->change_caller = thread_id();
-        current->change_clock = clock;
-        current->change_ran_from = ran_ns(clock);
-        current->change_from = steady_ns();
-    }
+    current->retract = true;
     pa_mainloop_wakeup(current->loop);
 }
 
-int pulse_output_delay_frames() {
+int queued_frames() {
     return current ? current->delay.load() : 0;
 }
+
+}  // namespace
+
+const Output pulse_output{open, close, failed, queued_frames, rewrite_queue};

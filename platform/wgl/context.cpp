@@ -28,7 +28,8 @@
 //   off-screen surface is bound gets GL_INVALID_OPERATION; its only colour buffer is the default.
 #include "platform/wgl/wgl.h"
 #include "platform/report.h"
-#include "platform/win32/win32_internal.h"
+#include "platform/win32/pump_hooks.h"
+#include "platform/win32/window_records.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -257,6 +258,8 @@ HGLRC wglCreateContext(HDC dc) {
     }
     // SDL makes a new context current; a new WGL context is not current until wglMakeCurrent.
     SDL_GL_MakeCurrent(previous_context ? previous_window : nullptr, previous_context);
+    // The message pump shows a frame through this where a window needs one to change state.
+    set_frame_presenter(SwapBuffers);
     HGLRC rc = new Win32GlContext;
     rc->sdl = context;
     wgl.contexts.push_back(rc);

@@ -3,7 +3,7 @@
 // fontconfig ranks next that has it. Platform code only.
 #pragma once
 
-#include "platform/win32/win32_internal.h"
+#include "platform/win32/gdi_records.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -26,6 +26,7 @@
 // - Metrics, when asked for, are the unhinted outline's box and advance in the same units.
 #include "platform/wgl/wgl.h"
 #include "platform/wgl/font_faces.h"
+#include "platform/win32/window_records.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

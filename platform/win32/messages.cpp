@@ -16,8 +16,8 @@
 // - SDL takes the keyboard focus for its window a little after the X server has given it, and
 //   keys typed in between come with no window. Such keys and clicks go to the program's one
 //   top-level window (see input_window).
+#include "platform/win32/pump_hooks.h"
 #include "platform/win32/win32_internal.h"
-#include "platform/wgl/wgl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +41,14 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void PostQuitMessage(int exit_code) { post_message(nullptr, WM_QUIT, static_cast<WPARAM>(exit_code), 0); }
+
+// What the parts above win32 handed it (pump_hooks.h).
+static void (*idle_hook)() = nullptr;
+static BOOL (*frame_presenter)(HDC dc) = nullptr;
+
+static void present_frame(HDC dc) {
+    if (frame_presenter) frame_presenter(dc);
+}
 
 static UINT virtual_key(const SDL_Keysym& key) {
     const SDL_Keycode k = key.sym;
@@ -287,7 +295,7 @@ void pump_sdl_events() {
                 // minimised program shows none: the layer shows one for it.
                 if (on_wayland() && window->placement == Placement::minimized &&
                     (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_OPENGL))
-                    SwapBuffers(&window->own_dc);
+                    present_frame(&window->own_dc);
                 changed.push_back(window);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
@@ -304,6 +312,14 @@ void pump_sdl_events() {
     if (focus_window) take_focus_report(focus_window);
 }
 
+void set_idle_hook(void (*hook)()) {
+    idle_hook = hook;
+}
+
+void set_frame_presenter(BOOL (*present)(HDC dc)) {
+    frame_presenter = present;
+}
+
 static bool message_matches(const MSG& m, HWND window, UINT filter_min, UINT filter_max) {
     if (window && m.hwnd != window) return false;
     if (filter_min == 0 && filter_max == 0) return true;
@@ -312,7 +328,7 @@ static bool message_matches(const MSG& m, HWND window, UINT filter_min, UINT fil
 
 BOOL PeekMessageA(MSG* message, HWND window, UINT filter_min, UINT filter_max, UINT remove) {
     pump_sdl_events();
-    serve_media_server();
+    if (idle_hook) idle_hook();
     for (auto it = win32.queue.begin(); it != win32.queue.end(); ++it) {
         if (!message_matches(*it, window, filter_min, filter_max)) continue;
         *message = *it;

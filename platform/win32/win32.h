@@ -154,6 +154,7 @@ static_assert(sizeof(DEVMODEA) == 148, "DEVMODEA keeps its 148-byte layout");
 #define WM_MOUSEWHEEL 0x020A
 #define WM_COPYDATA 0x004A
 #define WM_APPCOMMAND 0x0319
+#define WM_APP 0x8000  // the first message number a program may give a meaning of its own
 
 // WM_MOUSEWHEEL: the wheel's turn in the high word of wParam, one notch = WHEEL_DELTA, away from
 // the user positive.

@@ -1,5 +1,6 @@
 // Changes track COUNT times, a third of a second apart, between two looping files, with the
-// calls the player makes for a change by key (stop, free, start, open, play), then stops.
+// calls the player makes for a change by key (stop, free, start, open, play, told to the layer
+// as one change), then stops.
 // Every other change is made as on a loaded machine: right after the stop, a real-time thread
 // on the caller's processor keeps the caller from running for 60 ms (where real-time
 // scheduling is allowed and there is a second processor; otherwise it says so and goes on).
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     if (!stream || !BASS_StreamPlay(stream, FALSE, BASS_SAMPLE_LOOP)) return 1;
     wait_ms(1000);
     for (int i = 1; i <= count; ++i) {
+        begin_track_change();
         BASS_Stop();
         if (crowding && i % 2 == 0) crowd.crowd_out_caller();
         BASS_StreamFree(stream);
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
         BASS_Start();
         stream = BASS_StreamCreateFile(FALSE, files[i % 2], 0, 0, 0);
         if (!stream || !BASS_StreamPlay(stream, FALSE, BASS_SAMPLE_LOOP)) return 1;
+        end_track_change();
         wait_ms(300 + i * 37 % 50);  // the changes fall at every point of the server's pieces
     }
     BASS_Stop();
