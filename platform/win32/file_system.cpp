@@ -4,8 +4,9 @@
 // - A search pattern is a folder followed by "*" alone (the whole folder); other wildcards are
 //   not matched (INVALID_HANDLE_VALUE, ERROR_PATH_NOT_FOUND).
 // - Attributes are DIRECTORY, READONLY (this user may not write), REPARSE_POINT (a symbolic
-//   link; its target's kind is reported too) or NORMAL; times, sizes and short names are not
-//   filled in.
+//   link; its target's kind is reported too), DEVICE (neither a folder nor a regular file: a
+//   pipe, a socket or a device, which Windows keeps out of its folders) or NORMAL; times, sizes
+//   and short names are not filled in.
 // - The executable's path is the one the kernel gives (/proc/self/exe); any module handle names
 //   the executable, as the program has no other module.
 #include "platform/win32/win32_internal.h"
@@ -35,6 +36,7 @@ DWORD attributes_of(const std::string& path) {
         if (stat(path.c_str(), &info) != 0) return attributes | FILE_ATTRIBUTE_NORMAL;
     }
     if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    else if (!S_ISREG(info.st_mode)) attributes |= FILE_ATTRIBUTE_DEVICE;
     if (access(path.c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
