@@ -7,6 +7,8 @@
 // file that turns up later (a disk mounted late) is played from its next turn on, a bad file
 // costs one failed open per lap of the list, never one per frame, and a list with no playable
 // track, where nothing plays to an end, leaves the stream at 0 without opening anything again.
+// A track's title is read from its file (track_title) once its sound has started, and the
+// queued track's while the current one plays, so no change of track waits for a tag read.
 #include "audio/player.h"
 
 #include <algorithm>
@@ -67,6 +69,11 @@ void open_track_stepping(int step, bool try_refused) {
     }
 }
 
+// The title of the track at `index` read, if it was not yet, for the marquee and the desktop.
+void read_title(int index) {
+    if (index >= 0 && index < track_count()) track_title(std::size_t(index));
+}
+
 // Past this share of a track the next one is opened and queued behind it, so that it follows
 // the last frame of this one with nothing between them.
 constexpr double queue_next_at_percent = 50.0;
@@ -83,6 +90,7 @@ void queue_next_track() {
         BASS_StreamFree(show.next_stream);
         show.next_stream = 0;
     }
+    read_title(index);
 }
 
 // The queued track has taken over from the current one: it becomes the current track.
@@ -114,6 +122,7 @@ void next_track(bool try_refused) {
     if (show.track_index >= track_count()) show.track_index = 0;
     open_track_stepping(+1, try_refused);
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    read_title(show.track_index);
     show.panel_hidden = false;
 }
 
@@ -124,6 +133,7 @@ namespace player {
 void start_current_track() {
     open_track_stepping(+1, false);
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    read_title(show.track_index);
 }
 
 void restart_current_track() {
@@ -141,6 +151,7 @@ void play_previous() {
     if (show.track_index < 0) show.track_index = track_count() > 0 ? track_count() - 1 : 0;
     open_track_stepping(-1, false);
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    read_title(show.track_index);
     show.panel_hidden = false;
 }
 
@@ -227,6 +238,7 @@ void play_opened(HSTREAM stream) {
     show.progress_percent = 0.0f;
     BASS_Start();
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    read_title(show.track_index);
     show.panel_hidden = false;
 }
 
