@@ -494,7 +494,6 @@ UINT DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT length);
 void DragFinish(HDROP drop);
 
 // Folders and file attributes (platform/win32/file_system.cpp)
-#define FILE_ATTRIBUTE_READONLY 0x01u
 #define FILE_ATTRIBUTE_DIRECTORY 0x10u
 #define FILE_ATTRIBUTE_DEVICE 0x40u
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x400u
