@@ -1,10 +1,14 @@
-// Files, folders and playlist files turned into tracks with titles; the playlist replaced by
-// them. Depends on the playlist, the player, the show state, the close request, the playlist
-// formats, and the platform's file attributes and handles, folder search and tag reading.
+// Files, folders and playlist files turned into tracks; the playlist replaced by them. Depends on
+// the playlist, the player, the show state, the close request, the playlist formats, and the
+// platform's file attributes and handles and folder search.
 // Symbolic links to files are followed everywhere; a linked folder inside a folder is not
-// (it could lead back to a folder above it), with a line saying so. Every name that is not a
-// folder is opened once, without waiting, and taken only if it is a regular file; each playlist
-// file is read once per opening, however many names lead to it.
+// (it could lead back to a folder above it), with a line saying so. Only paths are gathered here,
+// from one pass over each folder's records: no track's file is opened, so a library of tens of
+// thousands of files starts as soon as one file does. What the file system calls a regular file
+// is taken as it is (one that will not play is said when its turn comes); anything else is opened,
+// without waiting, to say what it is, and left out. Titles other than a playlist's own are read
+// from the files when they are needed (track_title). Each playlist file is read once per opening,
+// however many names lead to it.
 #include "audio/music_paths.h"
 
 #include <algorithm>
@@ -18,7 +22,6 @@
 #include "audio/playlist_formats.h"
 #include "state/close_request.h"
 #include "platform/report.h"
-#include "platform/tags/tags.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -123,25 +126,21 @@ bool is_regular_file(const std::string& name) {
     return true;
 }
 
-// "Artist - Title" or the title from the tags, else the file's name without its extension.
-std::string title_of(const std::string& path, const std::string& playlist_title) {
-    if (!playlist_title.empty()) return playlist_title;
-    const TrackTags tags = read_track_tags(path.c_str());
-    if (!tags.title.empty()) return tags.artist.empty() ? tags.title : tags.artist + " - " + tags.title;
-    std::string name = path.substr(path.rfind('/') + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return name;
+// Whether to take `name`, no folder, whose attributes the file system gave: a regular file is
+// taken unopened; what is marked as something else is opened to say what, and left out.
+bool is_taken_file(const std::string& name, DWORD attributes) {
+    return !(attributes & FILE_ATTRIBUTE_DEVICE) || is_regular_file(name);
 }
 
 void add_track(FoundTracks& found, const std::string& path, const std::string& playlist_title) {
     found.paths.push_back(path);
-    found.titles.push_back(title_of(path, playlist_title));
+    found.titles.push_back(playlist_title);
 }
 
-// The playable files under `folder` (with its closing "/"), relative to it.
+// The playable files under `folder` (with its closing "/"), relative to it; in `specials` those
+// that are not regular files.
 void walk_folder(Search& search_state, const std::string& folder, const std::string& relative,
-                 std::vector<std::string>& files) {
+                 std::vector<std::string>& files, std::set<std::string>& specials) {
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((folder + relative + "*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
@@ -157,9 +156,10 @@ void walk_folder(Search& search_state, const std::string& folder, const std::str
             if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
                 report_name(folder + relative + name, "a linked folder inside a folder is not followed");
             else
-                walk_folder(search_state, folder, relative + name + "/", files);
+                walk_folder(search_state, folder, relative + name + "/", files, specials);
         } else if (is_playable(name)) {
             files.push_back(relative + name);
+            if (attributes & FILE_ATTRIBUTE_DEVICE) specials.insert(files.back());
         }
     } while (!stopping(search_state) && FindNextFileA(search, &entry));
     FindClose(search);
@@ -258,12 +258,13 @@ void add_name(Search& search, const std::string& name, const std::string& playli
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         const std::string folder = name.back() == '/' ? name : name + "/";
         std::vector<std::string> files;
-        walk_folder(search, folder, "", files);
+        std::set<std::string> specials;
+        walk_folder(search, folder, "", files, specials);
         std::sort(files.begin(), files.end(), natural_less);
         bool any = false;
         for (const std::string& file : files) {
             if (stopping(search)) return;
-            if (!is_regular_file(folder + file)) continue;
+            if (specials.count(file) && !is_regular_file(folder + file)) continue;
             add_track(search.found, folder + file, "");
             any = true;
         }
@@ -271,7 +272,7 @@ void add_name(Search& search, const std::string& name, const std::string& playli
     } else if (is_playlist(name)) {
         add_playlist_file(search, name, nesting);
     } else if (is_playable(name)) {
-        if (is_regular_file(name)) add_track(search.found, name, playlist_title);
+        if (is_taken_file(name, attributes)) add_track(search.found, name, playlist_title);
     } else {
         report_name(name, "not a kind of file Tamvisk plays; left out");
     }
@@ -286,6 +287,14 @@ std::string joined(const std::vector<std::string>& names) {
     return list;
 }
 
+// The playlist's tracks and titles from `found`; titles it lacks are read when needed.
+void take_found_tracks(FoundTracks& found) {
+    playlist.title_unread.assign(found.titles.size(), false);
+    for (std::size_t i = 0; i < found.titles.size(); ++i) playlist.title_unread[i] = found.titles[i].empty();
+    playlist.paths = std::move(found.paths);
+    playlist.titles = std::move(found.titles);
+}
+
 }  // namespace
 
 FoundTracks find_tracks(const std::vector<std::string>& names) {
@@ -297,14 +306,16 @@ FoundTracks find_tracks(const std::vector<std::string>& names) {
         else
             add_name(search, name, "", 0);
     }
+    // A list of 100,000 tracks would otherwise keep up to a third more room than it uses.
+    search.found.paths.shrink_to_fit();
+    search.found.titles.shrink_to_fit();
     return std::move(search.found);
 }
 
 void read_playlist_from(const std::vector<std::string>& names) {
     FoundTracks found = find_tracks(names);
     playlist = Playlist{};
-    playlist.paths = std::move(found.paths);
-    playlist.titles = std::move(found.titles);
+    take_found_tracks(found);
     if (playlist.paths.empty()) playlist.problem = "nothing playable";
 }
 
@@ -321,8 +332,7 @@ Replacement replace_playlist(const std::vector<std::string>& names) {
                        joined(names).c_str());
         return Replacement::none_opens;
     }
-    playlist.paths = std::move(found.paths);
-    playlist.titles = std::move(found.titles);
+    take_found_tracks(found);
     // Those before it did not open just now: passed over until the list comes round to them.
     playlist.refused.assign(playlist.paths.size(), false);
     std::fill(playlist.refused.begin(), playlist.refused.begin() + first, true);

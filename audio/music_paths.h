@@ -1,6 +1,6 @@
 // The music a user names: files, folders and playlist files (.m3u, .m3u8, .pls) given on the
 // command line or dropped on the window, turned into the playlist's tracks and titles.
-// Depends on the playlist, the player, the playlist formats and the platform's file and tag calls.
+// Depends on the playlist, the player, the playlist formats and the platform's file calls.
 #pragma once
 
 #include <string>
@@ -8,13 +8,15 @@
 
 struct FoundTracks {
     std::vector<std::string> paths;   // every track, in play order
-    std::vector<std::string> titles;  // the title of each, as UTF-8; same length and order
+    std::vector<std::string> titles;  // the playlist's own title of each, as UTF-8, "" for none
+                                      // (track_title reads those from the files); same length
 };
 
 // The tracks `names` hold, in the order given: a file as it is; a folder's playable files and
-// those of its subfolders, by path with numbers in natural order; a playlist's entries. Titles
-// come from the playlist (#EXTINF, TitleN), else the file's tags ("Artist - Title", or the
-// title), else the file's name without its extension. A name that is missing or gives no track
+// those of its subfolders, by path with numbers in natural order; a playlist's entries. Only
+// paths and the playlists' own titles (#EXTINF, TitleN) are gathered, no track's file opened;
+// the other titles come from the file's tags ("Artist - Title", or the title), else its name
+// without the extension, when needed (track_title). A name that is missing or gives no track
 // gets one line on standard error naming it; so does each playlist line left out.
 FoundTracks find_tracks(const std::vector<std::string>& names);
 

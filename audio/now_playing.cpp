@@ -90,7 +90,8 @@ void name_show_to_desktop() {
 void publish_now_playing_state() {
     const std::size_t index = static_cast<std::size_t>(show.track_index);
     const bool listed = show.track_index >= 0 && index < playlist.paths.size();
-    const std::string& title = listed && index < playlist.titles.size() ? playlist.titles[index] : stored_title;
+    // The desktop asks for the title of what plays: read from its file now if it was not yet.
+    const std::string& title = listed && index < playlist.titles.size() ? track_title(index) : stored_title;
     if (title != stored_title || converted_title.empty()) {
         stored_title = title;
         converted_title = title_as_utf8(title);

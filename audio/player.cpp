@@ -7,6 +7,8 @@
 // file that turns up later (a disk mounted late) is played from its next turn on, a bad file
 // costs one failed open per lap of the list, never one per frame, and a list with no playable
 // track, where nothing plays to an end, leaves the stream at 0 without opening anything again.
+// A track's title is read from its file (track_title) once its sound has started, and the
+// queued track's while the current one plays, so no change of track waits for a tag read.
 #include "audio/player.h"
 
 #include <algorithm>
@@ -67,6 +69,11 @@ void open_track_stepping(int step, bool try_refused) {
     }
 }
 
+// The title of the track at `index` read, if it was not yet, for the marquee and the desktop.
+void read_title(int index) {
+    if (index >= 0 && index < track_count()) track_title(std::size_t(index));
+}
+
 // Past this share of a track the next one is opened and queued behind it, so that it follows
 // the last frame of this one with nothing between them.
 constexpr double queue_next_at_percent = 50.0;
@@ -83,6 +90,7 @@ void queue_next_track() {
         BASS_StreamFree(show.next_stream);
         show.next_stream = 0;
     }
+    read_title(index);
 }
 
 // The queued track has taken over from the current one: it becomes the current track.
@@ -116,6 +124,7 @@ void next_track(bool try_refused) {
     open_track_stepping(+1, try_refused);
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
     end_track_change();
+    read_title(show.track_index);
     show.panel_hidden = false;
 }
 
@@ -126,6 +135,7 @@ namespace player {
 void start_current_track() {
     open_track_stepping(+1, false);
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
+    read_title(show.track_index);
 }
 
 void restart_current_track() {
@@ -147,6 +157,7 @@ void play_previous() {
     open_track_stepping(-1, false);
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
     end_track_change();
+    read_title(show.track_index);
     show.panel_hidden = false;
 }
 
@@ -238,6 +249,7 @@ void play_opened(HSTREAM stream, int index) {
     BASS_Start();
     BASS_StreamPlay(show.stream, FALSE, BASS_SAMPLE_LOOP);
     end_track_change();
+    read_title(show.track_index);
     show.panel_hidden = false;
 }
 

@@ -3,8 +3,9 @@
 // that many entries of two "@"-terminated fields, a file name and a title. Newlines are dropped
 // from fields wherever they fall; CR LF counts as one newline, as a text-mode stream on the
 // program's home platform reads it. Titles keep their bytes; title_code_page says how they read
-// (UTF-8 or Windows-1252), MultiByteToWideChar reads them. Depends on the C++ library, the
-// platform's file and code-page calls, and platform/report.h to say what is wrong with the file.
+// (UTF-8 or Windows-1252), MultiByteToWideChar reads them. The titles of tracks a user named are
+// read from their files when first needed. Depends on the C++ library, the platform's file,
+// code-page and tag calls, and platform/report.h to say what is wrong with the file.
 #include "audio/playlist.h"
 
 #include "platform/win32/win32.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 
 #include "platform/report.h"
+#include "platform/tags/tags.h"
 
 Playlist playlist;
 
@@ -129,6 +131,22 @@ void read_playlist() {
     }
     if (count <= 0) playlist.problem = "lists no tracks (its track count is " + std::to_string(count) + ")";
     playlist_stream.close();
+}
+
+const std::string& track_title(std::size_t index) {
+    std::string& title = playlist.titles.at(index);
+    if (index >= playlist.title_unread.size() || !playlist.title_unread[index]) return title;
+    const std::string& path = playlist.paths.at(index);
+    const TrackTags tags = read_track_tags(path.c_str());
+    if (!tags.title.empty()) {
+        title = tags.artist.empty() ? tags.title : tags.artist + " - " + tags.title;
+    } else {
+        title = path.substr(path.rfind('/') + 1);
+        const std::size_t dot = title.rfind('.');
+        if (dot != std::string::npos && dot > 0) title.erase(dot);
+    }
+    playlist.title_unread[index] = false;
+    return title;
 }
 
 UINT title_code_page(const std::string& title) {

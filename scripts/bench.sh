@@ -6,6 +6,8 @@
 #     scene, help sheet, exit roll to its end), for its peak resident memory;
 #   - bench/real_show.sh: the real program in its main scene and minimised, CPU from /proc and
 #     frames at the present, against a paced bare-layer floor program, ROUNDS rounds;
+#   - a music library: the playlist's bytes per entry, and bench/first_sound.py, the start to the
+#     first sound with a large library against one file, warm and cold, ROUNDS rounds;
 # and prints the medians over the rounds. Usage: scripts/bench.sh [ROUNDS]   (default 3)
 # BUILD=dir builds and runs in another build directory (default build).
 set -euo pipefail
@@ -56,6 +58,11 @@ PY
     # The real program as it runs, against its paced floor (one process each, per round).
     FLOOR="$build/tamvisk_bare_layer_show" COUNTER="$build/libtamvisk_frame_counter.so" \
         bash bench/real_show.sh "$rounds" "tamvisk=$build/tamvisk"
+    # A music library: the playlist's bytes per entry, and the start to the first sound with a
+    # folder of 20,000 files and an m3u of 100,000 entries against the same start with one file.
+    "$build"/tamvisk_bench --benchmark_filter=BM_LibraryMemory 2>/dev/null | grep '^BM_'
+    scripts/with-desktop.sh /usr/bin/python3 bench/first_sound.py "$rounds" \
+        "tamvisk=$build/tamvisk" | sed -n '/rounds; medians/,$p'
     exit 0
 fi
 

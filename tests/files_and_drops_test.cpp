@@ -31,7 +31,8 @@ TEST(FileCalls, AttributesSearchAndOwnPath) {
     EXPECT_EQ(GetFileAttributesA(""), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA((root + "folder").c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
               FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(GetFileAttributesA((root + "folder/a file.ogg").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(GetFileAttributesA((root + "folder/a file.ogg").c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE), 0u);
+    EXPECT_EQ(GetFileAttributesA("/dev/null") & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE), FILE_ATTRIBUTE_DEVICE);
     EXPECT_EQ(GetFileAttributesA((root + "folder/linked").c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
               FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
     EXPECT_EQ(GetFileAttributesA((root + "folder/dangling").c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),

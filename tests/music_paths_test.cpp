@@ -13,7 +13,9 @@
 
 #include "app/command_line.h"
 #include "audio/music_paths.h"
+#include "audio/player.h"
 #include "audio/playlist.h"
+#include "state/show_state.h"
 #include "audio/playlist_formats.h"
 #include "tests/support/audio_fixtures.h"
 
@@ -184,7 +186,16 @@ protected:
         ASSERT_EQ(mkfifo((root + "specials/pipe.ogg").c_str(), 0600), 0);
         ASSERT_EQ(mkfifo((root + "lists/pipe.m3u").c_str(), 0600), 0);
         fs::create_symlink("/dev/zero", root + "specials/zero.ogg");
+        // A library: thousands of files, the first tagged, and a playlist naming one more.
+        fs::create_directories(root + "library/disc 1");
+        ASSERT_TRUE(write_tone(root + "library/disc 1/song 1.wav", ToneFormat::wav, 44100, 1, 440, 0.05));
+        for (int n = 2; n <= library_size; ++n)
+            fs::copy_file(root + "library/disc 1/song 1.wav", root + "library/disc 1/song " + std::to_string(n) + ".wav");
+        ASSERT_TRUE(write_tone(root + "library/first.ogg", ToneFormat::ogg, 44100, 1, 440, 0.1));
+        set_tags(root + "library/first.ogg", "Opening Artist", "Opening");
+        std::ofstream(root + "library.m3u") << "#EXTINF:1,Closing Entry\nlibrary/disc 1/song 7.wav\n";
     }
+    static constexpr int library_size = 3000;
     static void set_tags(const std::string& path, const char* artist, const char* title) {
         TagLib::FileRef file(path.c_str());
         ASSERT_FALSE(file.isNull());
@@ -241,14 +252,15 @@ TEST_F(MusicOnDisk, FindsTracksAndTitles) {
         std::vector<std::string> names;
         for (const std::string& n : c.names) names.push_back(root + n);
         testing::internal::CaptureStderr();
-        const FoundTracks found = find_tracks(names);
-        const std::string said = testing::internal::GetCapturedStderr();
+        read_playlist_from(names);
+        // Titles as the show asks for them; reading them says nothing.
         std::vector<std::pair<std::string, std::string>> tracks;
-        for (std::size_t i = 0; i < found.paths.size(); ++i) {
-            std::string path = found.paths[i];
+        for (std::size_t i = 0; i < playlist.paths.size(); ++i) {
+            std::string path = playlist.paths[i];
             if (path.rfind(root, 0) == 0) path.erase(0, root.size());
-            tracks.emplace_back(path, found.titles.at(i));
+            tracks.emplace_back(path, track_title(i));
         }
+        const std::string said = testing::internal::GetCapturedStderr();
         if (std::string(c.name) == "a playlist naming a playlist and a folder") {
             // rel.m3u's own tracks come first, in its order.
             ASSERT_EQ(tracks.size(), 3u) << c.name;
@@ -268,6 +280,46 @@ TEST_F(MusicOnDisk, FindsTracksAndTitles) {
         }
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), long(c.said.size())) << c.name << ":\n" << said;
     }
+}
+
+// A library of thousands of files starts at once: its paths are gathered with no file opened,
+// the first track plays with only its own title read, and every title comes by its rule when
+// asked for: the first's from its tags, a later one's from its name, the last from the playlist
+// that named it.
+TEST_F(MusicOnDisk, ALibraryStartsWithOnlyItsFirstTitle) {
+    show = ShowState{};
+    read_playlist_from({root + "library", root + "library.m3u"});
+    const std::size_t count = playlist.paths.size();
+    ASSERT_EQ(count, std::size_t(library_size) + 2);
+    EXPECT_EQ(playlist.paths[0], root + "library/disc 1/song 1.wav");
+    EXPECT_EQ(playlist.paths[library_size - 1], root + "library/disc 1/song 3000.wav");
+    EXPECT_EQ(playlist.paths[library_size], root + "library/first.ogg");
+    EXPECT_EQ(std::count(playlist.title_unread.begin(), playlist.title_unread.end(), true), long(count) - 1)
+        << "only the playlist's own title is known before a track plays";
+
+    show.track_index = library_size;  // the tagged file, as if the list had come round to it
+    capture_output_to_disk();
+    player::start_current_track();
+    EXPECT_TRUE(player::playing());
+    EXPECT_EQ(playlist.titles[std::size_t(library_size)], "Opening Artist - Opening") << "the marquee's title";
+    EXPECT_EQ(std::count(playlist.title_unread.begin(), playlist.title_unread.end(), true), long(count) - 2)
+        << "no other track's file was read";
+
+    const struct {
+        std::size_t index;
+        const char* title;
+    } asked[] = {
+        {std::size_t(library_size), "Opening Artist - Opening"},
+        {1499, "song 1500"},
+        {count - 1, "Closing Entry"},
+    };
+    for (const auto& a : asked) {
+        show.track_index = int(a.index);
+        player::restart_current_track();
+        EXPECT_EQ(playlist.titles[a.index], a.title) << "track " << a.index << ", as the marquee reads it";
+        EXPECT_EQ(track_title(a.index), a.title) << "track " << a.index << ", as the desktop asks for it";
+    }
+    player::shut_down_player();
 }
 
 // A drop that holds nothing playable keeps the playlist; one that does replaces it and starts

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <thread>
 
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -222,6 +225,30 @@ TEST_F(Player, NextTrackIsQueuedHalfwayAndTakesOverAtTheEnd) {
     EXPECT_EQ(show.track_index, 0);
     EXPECT_EQ(show.next_stream, 0u);
     EXPECT_EQ(BASS_StreamGetFilePosition(dropped, BASS_FILEPOS_END), 0xFFFFFFFFu) << "freed";
+}
+
+// A title still to be read from its file is read while its track waits in the queue, so the
+// change to it reads nothing: here the file is gone by then, and the title is still its tags'.
+TEST_F(Player, QueuedTracksTitleIsReadWhileItWaits) {
+    const std::string tagged = scratch_folder() + "/queued-tagged.ogg";
+    ASSERT_TRUE(write_tone(tagged, ToneFormat::ogg, 44100, 1, 440.0, 0.5, 0.5, 0.2));
+    {
+        TagLib::FileRef file(tagged.c_str());
+        ASSERT_FALSE(file.isNull());
+        file.tag()->setArtist("Queued Artist");
+        file.tag()->setTitle("Queued");
+        ASSERT_TRUE(file.save());
+    }
+    use_playlist({tracks[0], tagged});
+    playlist.titles[1].clear();
+    playlist.title_unread = {false, true};
+    ASSERT_TRUE(wait_until([&] { frame(); return show.next_stream != 0; }));
+    EXPECT_EQ(playlist.titles[1], "Queued Artist - Queued");
+    const HSTREAM queued = show.next_stream;
+    std::filesystem::remove(tagged);
+    ASSERT_TRUE(wait_until([&] { frame(); return show.track_index == 1; }));
+    EXPECT_EQ(show.stream, queued) << "the queued stream took over";
+    EXPECT_EQ(track_title(1), "Queued Artist - Queued");
 }
 
 // An Ogg file cut short does not record its length: the audio layer guesses it from the file's

@@ -3,9 +3,14 @@
 // Approximations:
 // - A search pattern is a folder followed by "*" alone (the whole folder); other wildcards are
 //   not matched (INVALID_HANDLE_VALUE, ERROR_PATH_NOT_FOUND).
-// - Attributes are DIRECTORY, READONLY (this user may not write), REPARSE_POINT (a symbolic
-//   link; its target's kind is reported too) or NORMAL; times, sizes and short names are not
-//   filled in.
+// - Attributes are DIRECTORY, REPARSE_POINT (a symbolic link; its target's kind is reported
+//   too), DEVICE (neither a folder nor a regular file: a pipe, a socket or a device, which
+//   Windows keeps out of its folders) or NORMAL; READONLY, which the program never asks about,
+//   is not worked out (it would cost a look at every file of a large folder); times, sizes and
+//   short names are not filled in.
+// - A folder's entries are known by what readdir says of them where it says it (a regular file,
+//   a folder, a pipe...), so that a folder of 20,000 files costs no call per file; links and
+//   entries of file systems that do not say are looked at with lstat and stat.
 // - The executable's path is the one the kernel gives (/proc/self/exe); any module handle names
 //   the executable, as the program has no other module.
 #include "platform/win32/win32_internal.h"
@@ -35,8 +40,22 @@ DWORD attributes_of(const std::string& path) {
         if (stat(path.c_str(), &info) != 0) return attributes | FILE_ATTRIBUTE_NORMAL;
     }
     if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (access(path.c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    else if (!S_ISREG(info.st_mode)) attributes |= FILE_ATTRIBUTE_DEVICE;
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+// The attributes of a folder's entry from readdir's word on its kind; from the entry itself
+// for a link, or where the file system does not say.
+DWORD attributes_of(const std::string& folder, const dirent& entry) {
+    switch (entry.d_type) {
+    case DT_REG: return FILE_ATTRIBUTE_NORMAL;
+    case DT_DIR: return FILE_ATTRIBUTE_DIRECTORY;
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK: return FILE_ATTRIBUTE_DEVICE;
+    default: return attributes_of(folder + entry.d_name);
+    }
 }
 
 // Fills `found` from the folder's next entry; false at the end.
@@ -54,7 +73,7 @@ bool next_entry(FolderSearch* search, WIN32_FIND_DATAA* found) {
         if (length >= sizeof found->cFileName) continue;
         *found = WIN32_FIND_DATAA{};
         std::memcpy(found->cFileName, entry->d_name, length + 1);
-        found->dwFileAttributes = attributes_of(search->path + entry->d_name);
+        found->dwFileAttributes = attributes_of(search->path, *entry);
         if (found->dwFileAttributes == INVALID_FILE_ATTRIBUTES) continue;  // gone meanwhile
         return true;
     }

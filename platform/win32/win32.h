@@ -495,8 +495,8 @@ UINT DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT length);
 void DragFinish(HDROP drop);
 
 // Folders and file attributes (platform/win32/file_system.cpp)
-#define FILE_ATTRIBUTE_READONLY 0x01u
 #define FILE_ATTRIBUTE_DIRECTORY 0x10u
+#define FILE_ATTRIBUTE_DEVICE 0x40u
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x400u
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 #define ERROR_NO_MORE_FILES 18
@@ -533,7 +533,8 @@ struct BY_HANDLE_FILE_INFORMATION {
 };
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
 // The attributes of what `name` names (a symbolic link is followed; the link itself adds
-// FILE_ATTRIBUTE_REPARSE_POINT), or INVALID_FILE_ATTRIBUTES when nothing is there.
+// FILE_ATTRIBUTE_REPARSE_POINT; FILE_ATTRIBUTE_DEVICE marks what is neither a folder nor a
+// regular file), or INVALID_FILE_ATTRIBUTES when nothing is there.
 DWORD GetFileAttributesA(LPCSTR name);
 // `pattern` is a folder followed by "\*" or "/*": every entry of the folder, "." and ".."
 // included, in no particular order. INVALID_HANDLE_VALUE when the folder cannot be read.

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     BASS_Init(-1, 44100, 0, nullptr);
     for (size_t i = 0; i < playlist.paths.size(); ++i) {
         HSTREAM stream = BASS_StreamCreateFile(FALSE, playlist.paths[i].c_str(), 0, 0, 0);
-        const std::string& title = playlist.titles[i];
+        const std::string& title = track_title(i);
         std::printf("%s\t%s\t%s\t%s\n", playlist.paths[i].c_str(), title_as_utf8(title).c_str(),
                     title_code_page(title) == CP_UTF8 ? "UTF-8" : "Windows-1252",
                     stream ? "opens" : "cannot play");
