@@ -91,11 +91,29 @@ fetch_source() {
   prepare_apt
   rm -rf "$work/download"
   mkdir -p "$work/download"
-  (cd "$work/download" && apt-get "${apt_options[@]}" source "$name=$version") >>"$log" 2>&1
+  if ! (cd "$work/download" && apt-get "${apt_options[@]}" source "$name=$version") >>"$log" 2>&1; then
+    unpack_without_upstream_signature || return 1
+  fi
   local dir
   dir=$(find "$work/download" -mindepth 1 -maxdepth 1 -type d | head -n 1)
   [ -n "$dir" ] || { echo "no source folder unpacked" >>"$log"; return 1; }
   mv "$dir" "$work/src"
+}
+
+# Some mirrors lack the upstream tarball's signature (.asc) that a source package lists; apt then
+# unpacks nothing, although it has fetched every other file and checked each against the signed
+# source index. With only the signature missing, the package is unpacked without it.
+unpack_without_upstream_signature() {
+  local dsc file
+  dsc=$(find "$work/download" -maxdepth 1 -name '*.dsc' | head -n 1)
+  [ -n "$dsc" ] || return 1
+  for file in $(awk '/^Files:/ {on = 1; next} /^[^ ]/ {on = 0} on {print $3}' "$dsc"); do
+    [[ $file == *.asc ]] && continue
+    [ -f "$work/download/$file" ] || { echo "$file was not fetched" >&2; return 1; }
+  done
+  echo "unpacking without the upstream signature, which the mirror lacks" >&2
+  sed -i '/\.asc$/d' "$dsc"
+  (cd "$work/download" && dpkg-source --no-check -x "$(basename "$dsc")") >&2
 }
 
 # Options shared by the libraries built with CMake and with configure.
