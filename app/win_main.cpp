@@ -44,6 +44,10 @@ void release_show() {
 // told why in a message box, status 1.
 int fail_start_up(const char* message) {
     release_show();
+    // Destroying the window posted WM_QUIT; a message box that finds it waiting ends at once, as
+    // every modal loop on Windows does, and the user would never read why.
+    MSG quit;
+    PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     MessageBoxA(nullptr, message, "Tamvisk", MB_OK | MB_ICONERROR);
     return 1;
 }

@@ -170,10 +170,10 @@ void walk_folder(Search& search_state, const std::string& folder, const std::str
 std::string as_utf8(const std::string& text) {
     const bool little = text.compare(0, 2, "\xFF\xFE") == 0, big = text.compare(0, 2, "\xFE\xFF") == 0;
     if (!little && !big) return text;
-    std::u16string wide;
+    std::basic_string<WCHAR> wide;
     for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
         const unsigned char first = static_cast<unsigned char>(text[i]), second = static_cast<unsigned char>(text[i + 1]);
-        wide += char16_t(little ? first | second << 8 : first << 8 | second);
+        wide += WCHAR(little ? first | second << 8 : first << 8 | second);
     }
     if (wide.empty()) return "";
     const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);

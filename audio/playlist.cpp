@@ -171,7 +171,7 @@ std::string title_as_utf8(const std::string& title) {
     const UINT code_page = title_code_page(title);
     if (code_page == CP_UTF8 || title.empty()) return title;
     const int length = static_cast<int>(title.size());
-    std::u16string wide(title.size(), u'\0');  // one code unit per Windows-1252 byte
+    std::basic_string<WCHAR> wide(title.size(), WCHAR(0));  // one code unit per Windows-1252 byte
     MultiByteToWideChar(code_page, 0, title.data(), length, wide.data(), length);
     std::string utf8(3 * title.size(), '\0');  // at most three bytes per code unit
     utf8.resize(static_cast<std::size_t>(WideCharToMultiByte(

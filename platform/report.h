@@ -6,7 +6,12 @@
 #include <cstddef>
 #include <string>
 
+#ifdef _WIN32
+// MinGW's C++ library formats with its own printf, which knows %zu and %lld, not with msvcrt's.
+void report_problem(const char* area, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
+#else
 void report_problem(const char* area, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#endif
 
 // Text from outside (a file name, a URI) as it may be written to a terminal, on one line:
 // control characters (line breaks, ESC, BEL, and the C1 controls in UTF-8) as \xNN, and the

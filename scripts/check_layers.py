@@ -5,7 +5,8 @@
 
 Program files (app, show, gfx, audio, state) include only platform/ headers, GL/GLU, jpeglib.h
 and the C++ library: never SDL, FreeType, fontconfig, libsndfile, FFTW, TagLib, D-Bus (sd-bus,
-libdbus, GIO) or an operating-system header that the platform layer wraps. platform/ includes no
+libdbus, GIO) or an operating-system header that the platform layer wraps (on Windows the
+system's own Win32 headers come in through platform/win32/win32.h alone). platform/ includes no
 program header. Program code says a problem on standard error only through the platform's
 report_problem ("tamvisk: <area>: ..."), never with a stream or printf call of its own.
 Inside platform/ the same holds for its parts, from the bottom up:
@@ -54,7 +55,8 @@ PLATFORM_FACES = {
 FORBIDDEN_SYSTEM = re.compile(
     r"^(SDL2?/|SDL[_.]|ft2build\.h|freetype|fontconfig/|sndfile|fftw3|taglib/|tag_c\.h|"
     r"unistd\.h|fcntl\.h|sys/|pthread\.h|dlfcn\.h|signal\.h|csignal|dirent\.h|malloc\.h|"
-    r"X11/|GL/glx|EGL/|alsa/|pulse/|termios\.h|poll\.h|spawn\.h|systemd/|dbus/|gio/|glib)")
+    r"X11/|GL/glx|EGL/|alsa/|pulse/|termios\.h|poll\.h|spawn\.h|systemd/|dbus/|gio/|glib|"
+    r"windows\.h|shellapi\.h|mmsystem\.h|win(?:user|gdi|base|def|nt)\.h)")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 

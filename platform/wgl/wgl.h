@@ -6,6 +6,14 @@
 
 #include "platform/win32/win32.h"
 
+#ifdef _WIN32
+
+// The system's own WGL and pixel-format calls. WGL_EXT_swap_control is an extension there, handed
+// out by wglGetProcAddress: platform/windows/swap_interval.cpp makes it the same plain call.
+BOOL wglSwapIntervalEXT(int interval);
+
+#else
+
 struct PIXELFORMATDESCRIPTOR {
     WORD nSize;
     WORD nVersion;
@@ -80,3 +88,5 @@ BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD list_base, floa
 // draws the font's missing-glyph box when no installed face has it.
 BOOL wglUseFontOutlinesW(HDC dc, DWORD first, DWORD count, DWORD list_base, float deviation,
                          float extrusion, int format, GLYPHMETRICSFLOAT* metrics);
+
+#endif  // _WIN32

@@ -2,7 +2,16 @@
 // names and values. Grows with the program; nothing here is copied from any SDK.
 // Implemented in platform/win32/*.cpp; the pixel format, GL context and SwapBuffers are in
 // platform/wgl/wgl.h.
+// On Windows the system's own headers are the vocabulary, and platform/win32 is not built.
 #pragma once
+
+#ifdef _WIN32
+
+// The build defines NOMINMAX (std::min and std::max stay functions) and _CRT_RAND_S (rand_s).
+#include <windows.h>
+#include <shellapi.h>
+
+#else
 
 #include <cstddef>
 #include <cstdint>
@@ -544,3 +553,5 @@ BOOL FindClose(HANDLE search);
 // With `module` null: the path of the program's own executable. Returns its length, or `size`
 // when the buffer is too small (the name then cut short, as Windows does).
 DWORD GetModuleFileNameA(HINSTANCE module, LPSTR name, DWORD size);
+
+#endif  // _WIN32

@@ -1,0 +1,47 @@
+# The Windows build (with cmake/mingw-w64-x86_64.cmake; scripts/build-windows.sh drives it).
+# The program layers compile against the system's own <windows.h>, <GL/gl.h> and <GL/glu.h> and
+# link user32, gdi32, kernel32, shell32, opengl32 and glu32; their resources come from a real
+# resource script. platform/win32 and platform/wgl are not built: only what Windows lacks is
+# ours, the files of platform/windows and the platform files shared with the Linux build.
+# Everything is linked statically, the C and C++ runtimes included: one tamvisk.exe, no DLLs.
+enable_language(RC)
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+
+find_package(JPEG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+
+# rand_s is declared only when asked for; std::min and std::max stay functions.
+add_compile_definitions(_CRT_RAND_S NOMINMAX)
+
+# The resource script, from the same resources/ files the Linux build embeds.
+file(GLOB RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/[0-9]*-*)
+set(RESOURCE_RC ${CMAKE_BINARY_DIR}/generated/resources.rc)
+add_custom_command(
+  OUTPUT ${RESOURCE_RC}
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/cmake/windows_resources.py
+          ${CMAKE_SOURCE_DIR}/resources ${CMAKE_BINARY_DIR}/generated
+  DEPENDS ${RESOURCE_FILES} ${CMAKE_SOURCE_DIR}/cmake/windows_resources.py
+  COMMENT "Writing the resource script")
+
+# The platform layer: what Windows has no call for, shared with Linux where it can be.
+file(GLOB WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/windows/*.cpp)
+list(REMOVE_ITEM WINDOWS_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/windows/main.cpp)
+add_library(tamvisk_platform STATIC ${WINDOWS_PLATFORM_SOURCES}
+            ${CMAKE_SOURCE_DIR}/platform/report.cpp ${CMAKE_SOURCE_DIR}/platform/tags/tags.cpp)
+target_include_directories(tamvisk_platform PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(tamvisk_platform PRIVATE TAGLIB_STATIC)
+target_link_libraries(tamvisk_platform
+  PUBLIC user32 gdi32 kernel32 shell32 opengl32
+  PRIVATE winmm PkgConfig::TAGLIB)
+
+file(GLOB_RECURSE PROGRAM_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/gfx/*.cpp ${CMAKE_SOURCE_DIR}/audio/*.cpp
+  ${CMAKE_SOURCE_DIR}/show/*.cpp ${CMAKE_SOURCE_DIR}/state/*.cpp)
+add_library(tamvisk_program STATIC ${PROGRAM_SOURCES})
+target_link_libraries(tamvisk_program PUBLIC tamvisk_platform opengl32 glu32 JPEG::JPEG)
+target_compile_definitions(tamvisk_program PRIVATE TAMVISK_VERSION="${PROJECT_VERSION}")
+
+add_executable(tamvisk WIN32 ${CMAKE_SOURCE_DIR}/platform/windows/main.cpp ${RESOURCE_RC})
+target_link_libraries(tamvisk PRIVATE tamvisk_program)
+target_link_options(tamvisk PRIVATE -static)

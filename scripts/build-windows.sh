@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds Tamvisk for 64-bit Windows on this Debian machine: installs what is missing (the MinGW-w64
+# cross compiler with posix threads, Wine, NSIS), cross-builds the libraries Debian does not ship
+# for Windows (scripts/windows-libraries.sh, cached by version in build-windows-libraries/), then
+# configures and builds build-windows/ with cmake/mingw-w64-x86_64.cmake and copies the program
+# to dist/windows/tamvisk.exe. Prints one line per stage; the compiler's output goes to
+# build-windows/logs/build.log, named if the build fails.
+# Usage: scripts/build-windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+start=$SECONDS
+
+packages=(
+  # the cross compiler, its binutils (windres among them) and Debian's MinGW zlib (for TagLib)
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  # building the libraries from Debian's source packages: apt-get source unpacks with dpkg-source
+  cmake pkg-config make dpkg-dev xz-utils
+  # the UTF-8 headers Debian's TagLib is built with
+  libutfcpp-dev
+  # running and packaging the program
+  wine64 nsis zip
+)
+bash scripts/install-packages.sh "${packages[@]}"
+
+prefixes=$(nice -n 10 bash scripts/windows-libraries.sh | tail -n 1)
+
+build=$root/build-windows
+mkdir -p "$build/logs"
+log=$build/logs/build.log
+echo "tamvisk: windows build: build-windows/, with $(nproc) jobs (log: $log)"
+took=$SECONDS
+if ! { cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+         -DTAMVISK_WINDOWS_LIBRARIES="$prefixes" -DCMAKE_BUILD_TYPE=Release &&
+       nice -n 10 cmake --build "$build" -j"$(nproc)"; } >"$log" 2>&1; then
+  echo "tamvisk: windows build: failed; the errors are in $log:" >&2
+  grep -E -m 20 'error|Error|undefined reference' "$log" >&2 || tail -n 20 "$log" >&2
+  exit 1
+fi
+mkdir -p dist/windows
+cp "$build/tamvisk.exe" dist/windows/tamvisk.exe
+echo "tamvisk: windows build: dist/windows/tamvisk.exe in $((SECONDS - took)) s (all: $((SECONDS - start)) s)"

@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# Cross-builds for MinGW-w64 the libraries that Debian does not ship for Windows, from Debian's own
+# source packages of the versions the Linux build uses (the version installed, else the one apt
+# would install), as static libraries.
+# Each goes into a folder of its own under build-windows-libraries/, named by its source package,
+# its version and a digest of its recipe and compiler; the file LIBRARY in it, written when the
+# build has succeeded, says it is complete, so a second run builds nothing.
+# The sources come through `apt-get source` from the deb-src twins of the system's Debian entries,
+# in an apt directory of this script's own (build-windows-libraries/apt), never the system's.
+# Prints one line per library; each build's output goes to build-windows-libraries/logs/.
+# The last line on standard output is the list of install prefixes, separated by ";", for the
+# toolchain file's TAMVISK_WINDOWS_LIBRARIES.
+# Usage: scripts/windows-libraries.sh      (run by scripts/build-windows.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cache=$root/build-windows-libraries
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+triplet=x86_64-w64-mingw32
+jobs=$(nproc)
+mkdir -p "$cache/logs"
+
+# name  the Linux package whose source version is built  licence (for the Windows package's notes);
+# a library comes after those it needs
+libraries=(
+  "libjpeg-turbo libjpeg62-turbo-dev IJG-and-BSD-3-Clause"
+  "taglib        libtag1-dev         LGPL-2.1-only-or-MPL-1.1"
+  "libogg        libogg-dev          BSD-3-Clause"
+  "libvorbis     libvorbis-dev       BSD-3-Clause"
+  "flac          libflac-dev         BSD-3-Clause"
+  "opus          libopus-dev         BSD-3-Clause"
+  "mpg123        libmpg123-dev       LGPL-2.1-or-later"
+  "lame          libmp3lame0         LGPL-2.0-or-later"
+  "libsndfile    libsndfile1-dev     LGPL-2.1-or-later"
+  "fftw3         libfftw3-dev        GPL-2.0-or-later"
+)
+
+say() { echo "tamvisk: windows libraries: $*" >&2; }
+
+# The source version of the Linux build's package: what is installed, else apt's candidate.
+source_version() {
+  local package=$1 version source
+  version=$(dpkg-query -W -f='${db:Status-Status} ${source:Version}' "$package" 2>/dev/null |
+            awk '$1 == "installed" {print $2}')
+  if [ -z "$version" ]; then
+    source=$(apt-cache show --no-all-versions "$package" | awk -F': ' '/^Source:/ {print $2}')
+    if [[ $source == *"("*")"* ]]; then
+      version=${source#*(}; version=${version%)*}
+    else
+      version=$(apt-cache show --no-all-versions "$package" | awk -F': ' '/^Version:/ {print $2}')
+    fi
+  fi
+  [ -n "$version" ] || { say "no version of $package is installed or known to apt"; exit 1; }
+  echo "$version"
+}
+
+# Our own apt directory: deb-src entries made from the system's Debian entries, lists of our own.
+apt_dir=$cache/apt
+apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
+             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+             -o "APT::Sandbox::User=root")
+apt_ready=""
+prepare_apt() {
+  [ -n "$apt_ready" ] && return
+  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  : >"$apt_dir/sources.list"
+  : >"$apt_dir/parts/debian-sources.sources"
+  # deb822 entries: each stanza of Debian's archive, its type turned into deb-src.
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /URIs:[^\n]*debian/ && /Types:[^\n]*deb/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+      "$f" >>"$apt_dir/parts/debian-sources.sources"
+  done
+  # One-line entries.
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] || continue
+    sed -n -E 's/^deb (.*debian.*)$/deb-src \1/p' "$f" >>"$apt_dir/sources.list"
+  done
+  if ! apt-get "${apt_options[@]}" update >"$cache/logs/apt-update.log" 2>&1; then
+    say "reading the source lists failed; the end of $cache/logs/apt-update.log:"
+    tail -n 15 "$cache/logs/apt-update.log" >&2
+    exit 1
+  fi
+  apt_ready=1
+}
+
+# Unpacks source package $1 version $2 (Debian's patches applied) into $work/src.
+fetch_source() {
+  local name=$1 version=$2
+  prepare_apt
+  rm -rf "$work/download"
+  mkdir -p "$work/download"
+  if ! (cd "$work/download" && apt-get "${apt_options[@]}" source "$name=$version") >>"$log" 2>&1; then
+    unpack_without_upstream_signature || return 1
+  fi
+  local dir
+  dir=$(find "$work/download" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  [ -n "$dir" ] || { echo "no source folder unpacked" >>"$log"; return 1; }
+  mv "$dir" "$work/src"
+}
+
+# Some mirrors lack the upstream tarball's signature (.asc) that a source package lists; apt then
+# unpacks nothing, although it has fetched every other file and checked each against the signed
+# source index. With only the signature missing, the package is unpacked without it.
+unpack_without_upstream_signature() {
+  local dsc file
+  dsc=$(find "$work/download" -maxdepth 1 -name '*.dsc' | head -n 1)
+  [ -n "$dsc" ] || return 1
+  for file in $(awk '/^Files:/ {on = 1; next} /^[^ ]/ {on = 0} on {print $3}' "$dsc"); do
+    [[ $file == *.asc ]] && continue
+    [ -f "$work/download/$file" ] || { echo "$file was not fetched" >&2; return 1; }
+  done
+  echo "unpacking without the upstream signature, which the mirror lacks" >&2
+  sed -i '/\.asc$/d' "$dsc"
+  (cd "$work/download" && dpkg-source --no-check -x "$(basename "$dsc")") >&2
+}
+
+# Options shared by the libraries built with CMake and with configure.
+cmake_configure() {
+  cmake -S "$work/src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DTAMVISK_WINDOWS_LIBRARIES="$prefixes" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@"
+}
+cmake_build() {
+  cmake --build "$work/build" -j"$jobs" && cmake --install "$work/build"
+}
+configure_build() {
+  local includes="" libs="" p
+  for p in ${prefixes//;/ }; do includes+=" -I$p/include"; libs+=" -L$p/lib"; done
+  (cd "$work/src" &&
+   CPPFLAGS="$includes" LDFLAGS="$libs" CFLAGS="-O2" \
+   PKG_CONFIG_LIBDIR="$(pkg_config_dirs)" PKG_CONFIG_PATH="" \
+   ./configure --host=$triplet --prefix="$prefix" --libdir="$prefix/lib" \
+     --enable-static --disable-shared "$@" &&
+   make -j"$jobs" && make install)
+}
+pkg_config_dirs() {
+  local dirs=/usr/$triplet/lib/pkgconfig p
+  for p in ${prefixes//;/ }; do dirs+=":$p/lib/pkgconfig"; done
+  echo "$dirs"
+}
+
+# The recipes. Each builds $work/src into $prefix; $prefixes lists the libraries built before it.
+build_libjpeg_turbo() {
+  # The version-62 interface, as Linux's libjpeg62-turbo. No SIMD: it would need NASM, and the
+  # program decodes its sixteen pictures once.
+  # Its own install-folder rules take a relative library folder from the working directory.
+  cmake_configure -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF \
+    -DWITH_SIMD=OFF -DCMAKE_INSTALL_LIBDIR="$prefix/lib" && cmake_build
+}
+build_libogg() {
+  cmake_configure -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF && cmake_build
+}
+build_libvorbis() {
+  cmake_configure && cmake_build
+}
+build_flac() {
+  cmake_configure -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
+    -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF && cmake_build
+}
+build_opus() {
+  configure_build --disable-doc --disable-extra-programs --disable-stack-protector
+}
+build_mpg123() {
+  configure_build --disable-components --enable-libmpg123 --with-cpu=x86-64
+}
+build_lame() {
+  configure_build --disable-frontend --disable-gtktest --disable-decoder
+}
+build_libsndfile() {
+  cmake_configure -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF \
+    -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF \
+    -DENABLE_PACKAGE_CONFIG=ON && cmake_build
+}
+build_fftw3() {
+  # Single precision only: the sound layer uses fftw3f. SSE2 is every x86-64 processor's; the
+  # wider kinds would double the build for one 2048-point transform a frame.
+  configure_build --enable-float --enable-sse2 --disable-fortran --disable-doc --with-our-malloc
+}
+build_taglib() {
+  # Debian's TagLib uses Debian's UTF-8 headers (libutfcpp-dev, headers only), as on Linux.
+  cmake_configure -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_BINDINGS=OFF \
+    -DCMAKE_CXX_FLAGS="-I/usr/include/utf8cpp" \
+    -DZLIB_LIBRARY=/usr/$triplet/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$triplet/include && cmake_build
+}
+
+compiler=$($triplet-gcc-posix -dumpfullversion 2>/dev/null || echo unknown)
+prefixes=""
+built=0
+start=$SECONDS
+for entry in "${libraries[@]}"; do
+  read -r name package licence <<<"$entry"
+  version=$(source_version "$package")
+  recipe=build_${name//-/_}
+  digest=$( { declare -f "$recipe" cmake_configure configure_build; cat "$toolchain"; echo "$compiler"; } |
+            sha256sum | cut -c1-10)
+  prefix=$cache/$name-${version#*:}-$digest
+  if [ ! -f "$prefix/LIBRARY" ]; then
+    log=$cache/logs/$name.log
+    work=$cache/work/$name
+    say "building $name $version ($licence), log: $log"
+    took=$SECONDS
+    # Another version or recipe of the same library is left from an earlier build: gone too.
+    rm -rf "$work" "$cache/$name"-[0-9]*
+    mkdir -p "$work"
+    : >"$log"
+    if ! { fetch_source "$name" "$version" && "$recipe"; } >>"$log" 2>&1 </dev/null; then
+      say "building $name failed; the end of $log:"
+      tail -n 25 "$log" >&2
+      exit 1
+    fi
+    printf '%s %s %s\n' "$name" "$version" "$licence" >"$prefix/LIBRARY"
+    rm -rf "$work"
+    say "built $name in $((SECONDS - took)) s"
+    built=$((built + 1))
+  fi
+  prefixes=${prefixes:+$prefixes;}$prefix
+done
+if [ "$built" = 0 ]; then
+  say "all ${#libraries[@]} from the cache"
+else
+  say "$built built in $((SECONDS - start)) s"
+fi
+echo "$prefixes"
