@@ -148,10 +148,13 @@ setup_open_during_exit_roll() { cfg '1\ngood.wav@Good@\n'; good; here other.wav;
 mpris=(org.mpris.MediaPlayer2.tamvisk /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player)
 on_bus() { timeout 20 busctl --user "$1" "${mpris[@]}" "${@:2}" 2>&1; }
 on_the_bus() { on_bus get-property PlaybackStatus >/dev/null; }
+# The player names on the bus and who holds them, for a failure's message.
+bus_names() { timeout 20 busctl --user list 2>&1 | grep -E '^NAME|mpris' | tr -s ' ' | tr '\n' ';'; }
+name_released() { ! timeout 20 busctl --user status "${mpris[0]}" >/dev/null 2>&1; }
 # A request answered with an error that says `refusal`, and the show still playing after it.
 refused_and_playing() {
     local answer
-    wait_for 60 on_the_bus || fail "the show never came onto the session bus"
+    wait_for 60 on_the_bus || fail "the show never came onto the session bus: $(bus_names)"
     answer=$(on_bus "$@") && fail "\"$*\" was accepted: $answer"
     grep -qF -- "$refusal" <<<"$answer" || fail "the answer to \"$*\" does not say \"$refusal\": $answer"
     [ "$(on_bus get-property PlaybackStatus)" = 's "Playing"' ] || fail "not playing after \"$*\""
@@ -317,6 +320,9 @@ run_case() {
     status=0
     wait "$pid" || status=$?
     pid=""
+    # The player's name goes with the program; the next case must not find it still taken (it
+    # would take a name of its own, which these cases do not ask).
+    wait_for 60 name_released || fail "the bus name stayed after the program ended: $(bus_names)"
     case $expect in runs | rolls | closes) want=0 ;; ends | box-TERM) want=1 ;; usage) want=2 ;; box-KILL) want=137 ;; esac
     [ "$status" = "$want" ] || fail "exit status $status, not $want"
     [ -z "$(ls -A "$dir/tmp")" ] || fail "left in its temporary folder: $(ls -A "$dir/tmp")"
