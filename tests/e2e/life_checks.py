@@ -42,11 +42,13 @@ from PIL import Image
 RATE = 44100
 SWEEP = 5.0
 # name, file, title, seconds, lowest frequency (Hz). The first track is long: its first 10.3 %
-# is the intro, and on a busy machine the steps up to the first key take minutes.
+# is the intro, and on a busy machine the steps up to the first key take minutes. The others
+# each outlast the check of the step before (30 s): on a loaded machine that check alone took
+# longer than an 8 s track, which was over before the next step looked for it.
 TRACKS = [
     ("T0", "t0_long.wav", "Long Opening Tone", 300.0, 300.0),
-    ("T1", "t1_middle.wav", "Middle Tone", 12.0, 2100.0),
-    ("T2", "t2_last.wav", "Last Tone", 8.0, 2600.0),
+    ("T1", "t1_middle.wav", "Middle Tone", 30.0, 2100.0),
+    ("T2", "t2_last.wav", "Last Tone", 30.0, 2600.0),
 ]
 
 # ---- Tracks -------------------------------------------------------------------------------
