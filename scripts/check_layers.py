@@ -42,6 +42,9 @@ PLATFORM_PARTS = {
     "sound": {"win32"},
     "tags": {"win32"},
     "desktop": {"win32", "wgl", "sound", "tags"},
+    # What the Windows build puts in the other parts' place where the system has no call of its
+    # own: it implements their faces, so it sits above them all.
+    "windows": {"win32", "wgl", "sound", "tags", "desktop"},
 }
 # What a part shows the parts above it, where that is less than all of its headers.
 PLATFORM_FACES = {
