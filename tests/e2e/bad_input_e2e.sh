@@ -148,8 +148,8 @@ setup_open_during_exit_roll() { cfg '1\ngood.wav@Good@\n'; good; here other.wav;
 mpris=(org.mpris.MediaPlayer2.tamvisk /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player)
 on_bus() { timeout 20 busctl --user "$1" "${mpris[@]}" "${@:2}" 2>&1; }
 on_the_bus() { on_bus get-property PlaybackStatus >/dev/null; }
-# The player names on the bus and who holds them, for a failure's message.
-bus_names() { timeout 20 busctl --user list 2>&1 | grep -E '^NAME|mpris' | tr -s ' ' | tr '\n' ';'; }
+# The names on the bus and who holds them, or busctl's own complaint, for a failure's message.
+bus_names() { timeout 20 busctl --user list 2>&1 | head -n 30 | tr -s ' ' | tr '\n' ';'; echo " (busctl: ${PIPESTATUS[0]})"; }
 name_released() { ! timeout 20 busctl --user status "${mpris[0]}" >/dev/null 2>&1; }
 # A request answered with an error that says `refusal`, and the show still playing after it.
 refused_and_playing() {
