@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/input.h"
 #include "app/win_main.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
