@@ -177,7 +177,11 @@ refused_and_playing() {
     wait_for 240 on_the_bus || fail "the show never came onto the session bus: $(bus_names)"
     answer=$(on_bus "$@") && fail "\"$*\" was accepted: $answer"
     grep -qF -- "$refusal" <<<"$answer" || fail "the answer to \"$*\" does not say \"$refusal\": $answer"
-    [ "$(on_bus get-property PlaybackStatus)" = "(<'Playing'>,)" ] || fail "not playing after \"$*\""
+    # Playing, or soon again: the test's tracks are 3 s long, and on a busy machine the show may
+    # be asked just as one ended and before its next frame starts the next; a request that had
+    # stopped the music would leave it stopped.
+    playing() { [ "$(on_bus get-property PlaybackStatus)" = "(<'Playing'>,)" ]; }
+    wait_for 60 playing || fail "not playing after \"$*\": $(on_bus get-property PlaybackStatus)"
 }
 act_nan_volume() {
     local before
