@@ -105,21 +105,17 @@ echo "ok: a drop with nothing playable changes nothing and says so"
 # away, where a 1.5 s track could end while the drop is on its way).
 drop "$work/drop/long.wav" || fail "the window did not take the drop of one file"
 mark=$(seconds_heard)
-long_playing() {
+# heard_since_mark PATTERN: the tones heard since the mark (in heard.txt) match PATTERN.
+heard_since_mark() {
     running
     heard "$mark" >"$work/heard.txt"
-    grep -qE '(^| )900$' "$work/heard.txt"
+    grep -qE "$1" "$work/heard.txt"
 }
-wait_for 120 long_playing || fail "after the drop of one file heard '$(cat "$work/heard.txt")', not 900"
+wait_for 120 heard_since_mark '(^| )900$' || fail "after the drop of one file heard '$(cat "$work/heard.txt")', not 900"
 drop "$work/drop/first.wav" "$work/drop/second.wav" || fail "the window did not take the drop of two files"
 # From the second in which the drop finished: what was playing then, at most, and the new tracks.
 mark=$(seconds_heard)
-switched() {
-    running
-    heard "$mark" >"$work/heard.txt"
-    grep -qE '(^| )1000 1200 1000( |$)' "$work/heard.txt"
-}
-wait_for 120 switched || fail "after the drop heard '$(cat "$work/heard.txt")', not 1000 1200 1000"
+wait_for 120 heard_since_mark '(^| )1000 1200 1000( |$)' || fail "after the drop heard '$(cat "$work/heard.txt")', not 1000 1200 1000"
 case "$(sed -E 's/(^| )1000 1200 1000.*//' "$work/heard.txt")" in "" | 900) ;; *) fail "not at once: $(cat "$work/heard.txt")" ;; esac
 import -window root "$work/dropped.png" 2>/dev/null || true
 [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work/dropped.png" "$TAMVISK_KEEP_SHOTS"/
