@@ -1,4 +1,5 @@
-// The program's command line: tamvisk [--windowed | --fullscreen] [PATH ...], --help, --version.
+// The program's command line: tamvisk [--windowed | --fullscreen] [PATH ...], --help, --version,
+// and tamvisk --render AUDIO OUT [--size WxH] [--fps N] [--force].
 // Depends on the C++ library only; WinMain hands it __argc and __argv.
 #pragma once
 
@@ -16,6 +17,11 @@ struct CommandLine {
     std::vector<std::string> paths;  // files, folders and playlists to play, in the order given
     bool help = false;               // --help (or -h): the usage on standard output
     bool version = false;            // --version: the version on standard output
+    bool render = false;             // --render: paths are AUDIO and OUT, a video is made
+    int video_width = 800;           // --size WxH: the video's size (the renderer checks it)
+    int video_height = 600;
+    int video_fps = 60;              // --fps N: the video's frames a second
+    bool force = false;              // --force: an existing OUT is replaced
     std::string error;               // why the line cannot be used ("" when it can)
 };
 
