@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# End to end: tamvisk --render with no display at hand (DISPLAY and WAYLAND_DISPLAY unset) makes
+# an MP4 of the show for a generated track: H.264 yuv420p of the size asked for (the picture
+# pillar-boxed in a wider one) with duration x fps frames, AAC as long as the video, the intro in
+# its first tenth and the main scene after, and one line on standard error (not a terminal).
+# The errors a user meets (an existing file without --force, a track that does not decode, a
+# folder that is not there, a size that is odd or too small, Ctrl-C) each give one line,
+# status 1 (130 for Ctrl-C) and leave no file behind, the existing one untouched.
+# Usage: tests/e2e/render_e2e.sh path/to/tamvisk   (from the project root)
+set -euo pipefail
+
+exe=$(realpath "$1")
+root=$(cd "$(dirname "$(realpath "$0")")/../.." && pwd)
+work=$(mktemp -d)
+render_pid=""
+trap '[ -n "$render_pid" ] && kill "$render_pid" 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+render() { env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --render "$@"; }
+probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of default=noprint_wrappers=1:nokey=1 "$3"; }
+classify() { /usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$1" "$root/resources"; }
+# The folder holds exactly the files named (no temporary file left over).
+only_files() { [ "$(ls -A "$work/out" | sort | tr '\n' ' ')" = "$*" ]; }
+
+mkdir "$work/out"
+# Three seconds of bass and a tone, mono at 48 kHz: the track is resampled as it is for playing.
+sox -n -r 48000 -c 1 "$work/track.wav" synth 3 sine 60 sine 440 remix - gain -3
+out=$work/out/show.mp4
+
+# The video: 30 frames a second keeps the test short; the show steps once a frame all the same.
+render "$work/track.wav" "$out" --fps 30 2>"$work/err.txt" || fail "render ended with status $?: $(cat "$work/err.txt")"
+cat "$work/err.txt"
+[ "$(wc -l <"$work/err.txt")" = 1 ] || fail "not one line on standard error"
+grep -q '"'"$out"'" made: 90 frames' "$work/err.txt" || fail "the final line does not say what was made"
+only_files "show.mp4 " || fail "the folder holds $(ls -A "$work/out")"
+[ "$(probe v:0 stream=codec_name,pix_fmt,width,height "$out" | tr '\n' ' ')" = "h264 800 600 yuv420p " ] ||
+    fail "the video stream is $(probe v:0 stream=codec_name,pix_fmt,width,height "$out" | tr '\n' ' ')"
+[ "$(probe a:0 stream=codec_name,sample_rate,channels "$out" | tr '\n' ' ')" = "aac 44100 2 " ] ||
+    fail "the sound stream is $(probe a:0 stream=codec_name,sample_rate,channels "$out" | tr '\n' ' ')"
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$out")
+[ "$frames" = 90 ] || fail "$frames frames, not 3 s x 30"
+video=$(probe v:0 stream=duration "$out")
+audio=$(probe a:0 stream=duration "$out")
+/usr/bin/python3 -c 'import sys; v, a = map(float, sys.argv[1:]); sys.exit(not (abs(v - 3) < 1e-3 and abs(a - v) < 1e-3))' \
+    "$video" "$audio" || fail "video $video s, sound $audio s: not both 3 s"
+# The index first, so the file plays while it downloads.
+head -c 64 "$out" | grep -q moov || fail "the index (moov) is not at the front"
+# The intro below 10.3 % of the track (0.309 s): in so short a track its picture is still dark,
+# its captions faintly lit. The flash opens the main scene in the next frame (0.333 s); the main
+# scene follows once the flash has faded, 67 frames on.
+for at in 0.30 0.34 2.9; do ffmpeg -v error -ss "$at" -i "$out" -frames:v 1 "$work/at-$at.png"; done
+[ "$(classify "$work/at-0.30.png")" = black ] || fail "the frame at 0.30 s is not the dark intro"
+lit=$(convert "$work/at-0.30.png" -format '%[fx:maxima * 255]' info:)
+/usr/bin/python3 -c 'import sys; sys.exit(not float(sys.argv[1]) > 20)' "$lit" || fail "no caption in the intro ($lit)"
+[ "$(classify "$work/at-0.34.png")" = white ] || fail "the frame at 0.34 s is not the flash"
+[ "$(classify "$work/at-2.9.png")" = main ] || fail "the frame at 2.9 s is not the main scene"
+# The sound is the track's: not silence.
+level=$(ffmpeg -hide_banner -i "$out" -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(.*\) dB/\1/p')
+/usr/bin/python3 -c 'import sys; sys.exit(not float(sys.argv[1]) > -12)' "$level" || fail "the sound peaks at $level dB"
+
+# A wider video: the 4:3 picture in the middle, black bars at its sides.
+render "$work/track.wav" "$work/out/wide.mp4" --size 1280x720 --fps 30 2>"$work/err.txt" ||
+    fail "the 1280x720 render ended with status $?: $(cat "$work/err.txt")"
+[ "$(probe v:0 stream=width,height "$work/out/wide.mp4" | tr '\n' ' ')" = "1280 720 " ] || fail "wide.mp4 is not 1280 x 720"
+ffmpeg -v error -ss 2.9 -i "$work/out/wide.mp4" -frames:v 1 "$work/wide.png"
+[ "$(classify "$work/wide.png")" = main ] || fail "the wide frame at 2.9 s is not the main scene"
+bars=$(convert "$work/wide.png" -crop 150x720+0+0 -format '%[fx:maxima * 255]' info:)
+/usr/bin/python3 -c 'import sys; sys.exit(not float(sys.argv[1]) < 24)' "$bars" || fail "the left bar is not black ($bars)"
+rm "$work/out/wide.mp4"
+
+# The errors: one line, status 1, the folder as it was.
+printf 'not sound at all\n' >"$work/noise.wav"
+cp "$out" "$work/before.mp4"
+while IFS='|' read -r what args; do
+    status=0
+    # shellcheck disable=SC2086  # the arguments are words on purpose
+    (cd "$work" && render $args) 2>"$work/err.txt" || status=$?
+    [ "$status" = 1 ] || fail "$what: status $status"
+    [ "$(wc -l <"$work/err.txt")" = 1 ] || fail "$what: not one line: $(cat "$work/err.txt")"
+    grep -q '^tamvisk: render: ' "$work/err.txt" || fail "$what: $(cat "$work/err.txt")"
+    only_files "show.mp4 " || fail "$what: the folder holds $(ls -A "$work/out")"
+    cmp -s "$out" "$work/before.mp4" || fail "$what: the existing video changed"
+done <<'CASES'
+an existing video without --force|track.wav out/show.mp4
+a track that does not decode|noise.wav out/new.mp4
+a track that is not there|missing.wav out/new.mp4
+a folder that is not there|track.wav out/no/such/folder/new.mp4
+a container not known by its name|track.wav out/new.xyz
+an odd size|track.wav out/new.mp4 --size 801x600
+a size too small|track.wav out/new.mp4 --size 100x74
+the track as its own video|track.wav track.wav --force
+CASES
+
+# Ctrl-C part way: status 130, a line that says so, and nothing left of the video.
+sox -n -r 44100 -c 2 "$work/long.wav" synth 120 sine 60
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --render "$work/long.wav" "$work/out/long.mp4" 2>"$work/err.txt" &
+render_pid=$!
+# Its temporary file shows that it is writing (and watching for Ctrl-C).
+for _ in $(seq 600); do
+    compgen -G "$work/out/.long.mp4.*" >/dev/null && break
+    kill -0 "$render_pid" 2>/dev/null || fail "the long render ended early: $(cat "$work/err.txt")"
+    sleep 0.1
+done
+compgen -G "$work/out/.long.mp4.*" >/dev/null || fail "the long render never began writing"
+kill -INT "$render_pid"
+status=0
+wait "$render_pid" || status=$?
+render_pid=""
+[ "$status" = 130 ] || fail "Ctrl-C: status $status"
+grep -q 'stopped before the end; ".*long.mp4" is not made' "$work/err.txt" || fail "Ctrl-C: $(cat "$work/err.txt")"
+only_files "show.mp4 " || fail "Ctrl-C: the folder holds $(ls -A "$work/out")"
+echo "PASS: render"
