@@ -163,6 +163,7 @@ int render_track(const CommandLine& command) {
         track_spectrum(sound.data(), sound_frames, heard, show.spectrum);
         compose_frame();
         if (!add_video_frame(&why)) {
+            abandon_video_file();
             close_render_surface();
             return refuse("\"%s\" cannot be written: %s", printable(out), why);
         }
