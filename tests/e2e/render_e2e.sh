@@ -4,7 +4,7 @@
 # pillar-boxed in a wider one) with duration x fps frames, AAC as long as the video, the intro in
 # its first tenth and the main scene after, and one line on standard error (not a terminal).
 # The errors a user meets (an existing file without --force, a track that does not decode, a
-# folder that is not there, a size that is odd or too small, Ctrl-C) each give one line,
+# folder that is not there, a size that is odd or too small, a full disk, Ctrl-C) each give one line,
 # status 1 (130 for Ctrl-C) and leave no file behind, the existing one untouched.
 # Usage: tests/e2e/render_e2e.sh path/to/tamvisk   (from the project root)
 set -euo pipefail
@@ -90,8 +90,18 @@ a size too small|track.wav out/new.mp4 --size 100x74
 the track as its own video|track.wav track.wav --force
 CASES
 
-# Ctrl-C part way: status 130, a line that says so, and nothing left of the video.
 sox -n -r 44100 -c 2 "$work/long.wav" synth 120 sine 60
+
+# A disk that fills part way (a limit on the size of files stands in for it, the write failing
+# with EFBIG): one line, status 1, nothing left.
+status=0
+(ulimit -f 200; trap '' XFSZ; render "$work/long.wav" "$work/out/full.mp4" --fps 30) 2>"$work/err.txt" || status=$?
+[ "$status" = 1 ] || fail "a full disk: status $status"
+grep -q '^tamvisk: render: ".*full.mp4" cannot be written: ' "$work/err.txt" || fail "a full disk: $(cat "$work/err.txt")"
+[ "$(wc -l <"$work/err.txt")" = 1 ] || fail "a full disk: not one line: $(cat "$work/err.txt")"
+only_files "show.mp4 " || fail "a full disk: the folder holds $(ls -A "$work/out")"
+
+# Ctrl-C part way: status 130, a line that says so, and nothing left of the video.
 env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --render "$work/long.wav" "$work/out/long.mp4" 2>"$work/err.txt" &
 render_pid=$!
 # Its temporary file shows that it is writing (and watching for Ctrl-C).
