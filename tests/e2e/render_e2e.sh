@@ -22,8 +22,8 @@ classify() { /usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$1" "$root/re
 only_files() { [ "$(ls -A "$work/out" | sort | tr '\n' ' ')" = "$*" ]; }
 
 mkdir "$work/out"
-# Three seconds of bass and a tone, mono at 48 kHz: the track is resampled as it is for playing.
-sox -n -r 48000 -c 1 "$work/track.wav" synth 3 sine 60 sine 440 remix - gain -3
+# Three seconds of bass, mono at 48 kHz: the track is resampled as it is for playing.
+sox -n -r 48000 -c 1 "$work/track.wav" synth 3 sine 60 gain -1
 out=$work/out/show.mp4
 
 # The video: 30 frames a second keeps the test short; the show steps once a frame all the same.
@@ -53,6 +53,18 @@ lit=$(convert "$work/at-0.30.png" -format '%[fx:maxima * 255]' info:)
 /usr/bin/python3 -c 'import sys; sys.exit(not float(sys.argv[1]) > 20)' "$lit" || fail "no caption in the intro ($lit)"
 [ "$(classify "$work/at-0.34.png")" = white ] || fail "the frame at 0.34 s is not the flash"
 [ "$(classify "$work/at-2.9.png")" = main ] || fail "the frame at 2.9 s is not the main scene"
+# The rosette lit by the track's bass (the spectrum at the frame's time): lit pixels in the sky
+# where its petals spread, against the background as the show draws it.
+/usr/bin/python3 "$root/tests/e2e/rosette_checks.py" reference "$root/resources" "$work/sky.png" >/dev/null
+lit=$(/usr/bin/python3 - "$work/sky.png" "$work/at-2.9.png" <<'PY'
+import sys
+import numpy
+from PIL import Image
+sky, shot = (numpy.asarray(Image.open(p).convert("RGB"), dtype=int) for p in sys.argv[1:])
+print((numpy.abs(shot - sky).sum(axis=2)[8:235, 250:] > 30).sum())
+PY
+)
+[ "$lit" -ge 150 ] || fail "the rosette is not lit by the bass ($lit pixels)"
 # The sound is the track's: not silence.
 level=$(ffmpeg -hide_banner -i "$out" -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(.*\) dB/\1/p')
 /usr/bin/python3 -c 'import sys; sys.exit(not float(sys.argv[1]) > -12)' "$level" || fail "the sound peaks at $level dB"
