@@ -146,7 +146,6 @@ int render_track(const CommandLine& command) {
     request.height = command.video_height;
     request.frames_per_second = fps;
     request.quality = video_quality;
-    request.frame_count = frame_count;
     request.sound = sound.data();
     request.sound_frames = sound_frames;
     if (!open_video_file(request, &why)) {

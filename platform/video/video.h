@@ -19,8 +19,8 @@ struct VideoRequest {
     int height = 600;                // shape kept, centred on black
     int frames_per_second = 60;
     int quality = 20;                // H.264's constant rate factor: lower is better and larger
-    std::size_t frame_count = 0;     // the video's frames; the sound track lasts exactly as long
-    const float* sound = nullptr;    // interleaved stereo at 44100 Hz, silence past its end
+    const float* sound = nullptr;    // interleaved stereo at 44100 Hz, silence past its end; the
+                                     // sound track lasts exactly as long as the frames added
     std::size_t sound_frames = 0;
 };
 

@@ -3,8 +3,12 @@
 // the sound track as AAC, and written as MP4 (libavformat) with its index at the front, so it
 // plays while it downloads.
 // Implements: open_video_file, add_video_frame, close_video_file, abandon_video_file.
-// The drawing thread and the encoder meet only at a short queue of frames: the drawing thread
-// waits when the encoder is that far behind, and the encoder when nothing is drawn yet.
+// The drawing thread and the encoder meet only at a short queue of read-back frames, which the
+// encoder converts straight from the mapped pixel buffers (no copy of its own): the drawing
+// thread waits when the encoder still holds the buffer it wants to read into, and the encoder
+// when nothing is read back yet.
+// The encoder's settings are fixed (preset, two threads), so the same frames give the same file,
+// byte for byte, on any machine with these libraries.
 // The file is written under a temporary name beside the one asked for and renamed at the end, so
 // an interrupted or failed job leaves nothing, and an existing file is replaced only by a
 // complete one.
@@ -41,11 +45,12 @@ namespace {
 
 constexpr int sound_rate = 44100;
 constexpr int sound_channels = 2;
-constexpr int read_backs_in_flight = 3;  // frames read back ahead of the one handed over
-constexpr std::size_t queued_frames = 4;  // frames waiting for the encoder at most
+constexpr std::size_t read_backs_in_flight = 2;  // read backs started and not yet mapped
+constexpr std::size_t pixel_buffer_count = 4;    // those, and the mapped ones the encoder holds
 constexpr int sound_bit_rate = 192000;
-
-using Pixels = std::vector<std::uint8_t>;
+// x264's own thread count, fixed: its output depends on it, and a machine's core count must
+// not change the file. Two keep it busy beside the drawing on two cores.
+constexpr int encoder_threads = 2;
 
 struct VideoFile {
     VideoRequest request;
@@ -55,10 +60,11 @@ struct VideoFile {
     int picture_x = 0, picture_y = 0;      // where the surface lands in the video
     int picture_width = 0, picture_height = 0;
 
-    // Drawing thread.
-    GLuint pixel_buffers[read_backs_in_flight] = {};
+    // Drawing thread (the mapped memory is read by the encoder until it gives the frame back).
+    GLuint pixel_buffers[pixel_buffer_count] = {};
+    const std::uint8_t* mapped[pixel_buffer_count] = {};  // null while not mapped
     std::size_t frames_read = 0;           // frames whose read back has been started
-    std::size_t frames_handed = 0;         // frames handed to the encoder
+    std::size_t frames_handed = 0;         // frames mapped and handed to the encoder
 
     // Encoder thread (and the drawing thread before it starts and after it ends).
     AVFormatContext* format = nullptr;
@@ -70,15 +76,14 @@ struct VideoFile {
     AVFrame* picture = nullptr;
     AVFrame* sound_block = nullptr;
     AVPacket* packet = nullptr;
-    std::size_t sound_total = 0;           // frames of sound: exactly the video's length
     std::size_t sound_done = 0;            // frames of sound encoded
     std::thread thread;
 
     // Under `lock`.
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<Pixels> waiting;            // frames read back, oldest first
-    std::vector<Pixels> spare;             // buffers the encoder is done with
+    std::deque<const std::uint8_t*> waiting;  // mapped frames for the encoder, oldest first
+    std::size_t frames_encoded = 0;        // frames the encoder has given back
     bool ending = false;                   // no more frames come
     std::string failure;                   // why the file cannot be written ("" while it can)
 };
@@ -106,12 +111,11 @@ int write_packets(AVCodecContext* codec, AVStream* stream) {
     }
 }
 
-// Encoder thread: sound up to `until` frames (never past the video's end) in the encoder's
-// blocks; a shorter last block only at the very end.
-int encode_sound(std::size_t until) {
+// Encoder thread: sound up to `until` frames in the encoder's blocks; a shorter last block only
+// at the video's end (`last`).
+int encode_sound(std::size_t until, bool last) {
     const std::size_t block = std::size_t(file->audio->frame_size);
-    until = std::min(until, file->sound_total);
-    while (file->sound_done < until && (until - file->sound_done >= block || until == file->sound_total)) {
+    while (file->sound_done < until && (until - file->sound_done >= block || last)) {
         const std::size_t count = std::min(block, until - file->sound_done);
         int result = av_frame_make_writable(file->sound_block);
         if (result < 0) return result;
@@ -133,9 +137,14 @@ int encode_sound(std::size_t until) {
     return 0;
 }
 
+// Frames of sound that play until the end of the first `frames` video frames.
+std::size_t sound_until(std::uint64_t frames) {
+    return std::size_t(frames * sound_rate / std::uint64_t(file->request.frames_per_second));
+}
+
 // Encoder thread: one frame as read back (RGBA, bottom row first) into the video, with the sound
 // that plays until its end.
-int encode_frame(const Pixels& pixels, std::int64_t number) {
+int encode_frame(const std::uint8_t* pixels, std::int64_t number) {
     int result = av_frame_make_writable(file->picture);
     if (result < 0) return result;
     AVFrame* p = file->picture;
@@ -146,7 +155,7 @@ int encode_frame(const Pixels& pixels, std::int64_t number) {
     }
     // Read from the top row down: the last row first, with a negative stride.
     const int stride = file->surface_width * 4;
-    const std::uint8_t* source[1] = {pixels.data() + std::size_t(stride) * (file->surface_height - 1)};
+    const std::uint8_t* source[1] = {pixels + std::size_t(stride) * (file->surface_height - 1)};
     const int source_strides[1] = {-stride};
     std::uint8_t* target[3] = {
         p->data[0] + p->linesize[0] * file->picture_y + file->picture_x,
@@ -157,32 +166,31 @@ int encode_frame(const Pixels& pixels, std::int64_t number) {
     result = avcodec_send_frame(file->video, p);
     if (result >= 0) result = write_packets(file->video, file->video_stream);
     if (result < 0) return result;
-    const int fps = file->request.frames_per_second;
-    return encode_sound(std::size_t((std::uint64_t(number) + 1) * sound_rate / std::uint64_t(fps)));
+    return encode_sound(sound_until(std::uint64_t(number) + 1), false);
 }
 
 // Encoder thread: frames as they come, until the last, then both encoders drained.
 void run_encoder() {
     std::int64_t number = 0;
     for (;;) {
-        Pixels pixels;
+        const std::uint8_t* pixels = nullptr;
         {
             std::unique_lock<std::mutex> guard(file->lock);
             file->changed.wait(guard, [] { return !file->waiting.empty() || file->ending; });
             if (file->waiting.empty()) break;
-            pixels = std::move(file->waiting.front());
+            pixels = file->waiting.front();
             file->waiting.pop_front();
         }
         int result = encode_frame(pixels, number++);
         std::lock_guard<std::mutex> guard(file->lock);
-        file->spare.push_back(std::move(pixels));
+        ++file->frames_encoded;
         file->changed.notify_all();
         if (result < 0) {
             file->failure = libav_error(result);
             return;
         }
     }
-    int result = encode_sound(file->sound_total);
+    int result = encode_sound(sound_until(std::uint64_t(number)), true);
     if (result >= 0) result = avcodec_send_frame(file->video, nullptr);
     if (result >= 0) result = write_packets(file->video, file->video_stream);
     if (result >= 0) result = avcodec_send_frame(file->audio, nullptr);
@@ -195,8 +203,15 @@ void run_encoder() {
 
 void free_file() {
     if (!file) return;
-    for (GLuint buffer : file->pixel_buffers)
-        if (buffer) glDeleteBuffers(1, &buffer);
+    for (std::size_t i = 0; i < pixel_buffer_count; ++i) {
+        if (!file->pixel_buffers[i]) continue;
+        if (file->mapped[i]) {
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, file->pixel_buffers[i]);
+            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        }
+        glDeleteBuffers(1, &file->pixel_buffers[i]);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     sws_freeContext(file->scaler);
     av_frame_free(&file->picture);
     av_frame_free(&file->sound_block);
@@ -256,7 +271,6 @@ bool open_video_file(const VideoRequest& request, std::string* why) {
     file->surface_height = viewport[3];
     fit_picture();
     const int fps = request.frames_per_second;
-    file->sound_total = std::size_t(std::uint64_t(request.frame_count) * sound_rate / std::uint64_t(fps));
 
     const AVOutputFormat* container = av_guess_format(nullptr, request.path.c_str(), nullptr);
     if (!container) return refuse(why, "the kind of video cannot be told from its name (end it in .mp4)");
@@ -289,6 +303,7 @@ bool open_video_file(const VideoRequest& request, std::string* why) {
     file->video->gop_size = fps * 2;
     av_opt_set(file->video->priv_data, "preset", "veryfast", 0);
     av_opt_set_int(file->video->priv_data, "crf", request.quality, 0);
+    file->video->thread_count = encoder_threads;
     if (container->flags & AVFMT_GLOBALHEADER) file->video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     result = avcodec_open2(file->video, nullptr, nullptr);
     if (result < 0) return refuse(why, "the H.264 encoder refuses the video: " + libav_error(result));
@@ -339,7 +354,7 @@ bool open_video_file(const VideoRequest& request, std::string* why) {
     av_dict_free(&options);
     if (result < 0) return refuse(why, libav_error(result));
 
-    glGenBuffers(read_backs_in_flight, file->pixel_buffers);
+    glGenBuffers(GLsizei(pixel_buffer_count), file->pixel_buffers);
     const GLsizeiptr bytes = GLsizeiptr(file->surface_width) * file->surface_height * 4;
     for (GLuint buffer : file->pixel_buffers) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
@@ -352,46 +367,51 @@ bool open_video_file(const VideoRequest& request, std::string* why) {
 
 namespace {
 
-// Drawing thread: the oldest read back in flight mapped, copied into a buffer for the encoder
-// and queued; waits while the encoder is a full queue behind. False once the encoder failed.
+// Drawing thread: the oldest read back in flight mapped and queued for the encoder, which reads
+// the frame from the mapped memory. False when it cannot be mapped.
 bool hand_over_oldest(std::string* why) {
-    const std::size_t bytes = std::size_t(file->surface_width) * file->surface_height * 4;
-    Pixels pixels;
-    {
-        std::unique_lock<std::mutex> guard(file->lock);
-        file->changed.wait(guard, [] { return file->waiting.size() < queued_frames || !file->failure.empty(); });
-        if (!file->failure.empty()) {
-            *why = file->failure;
-            return false;
-        }
-        if (!file->spare.empty()) {
-            pixels = std::move(file->spare.back());
-            file->spare.pop_back();
-        }
-    }
-    pixels.resize(bytes);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, file->pixel_buffers[file->frames_handed % read_backs_in_flight]);
-    const void* mapped = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
-    if (mapped) std::memcpy(pixels.data(), mapped, bytes);
-    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    const std::size_t slot = file->frames_handed % pixel_buffer_count;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, file->pixel_buffers[slot]);
+    file->mapped[slot] = static_cast<const std::uint8_t*>(glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    if (!mapped) {
+    if (!file->mapped[slot]) {
         *why = "the drawn frame cannot be read back";
         return false;
     }
     ++file->frames_handed;
     std::lock_guard<std::mutex> guard(file->lock);
-    file->waiting.push_back(std::move(pixels));
+    file->waiting.push_back(file->mapped[slot]);
     file->changed.notify_all();
+    return true;
+}
+
+// Drawing thread: the buffer `slot` free to read into: the frame it held given back by the
+// encoder, and unmapped. Waits for the encoder; false once it failed.
+bool take_back(std::size_t slot, std::string* why) {
+    if (!file->mapped[slot]) return true;
+    const std::size_t held = file->frames_read - pixel_buffer_count;  // the frame in `slot`
+    {
+        std::unique_lock<std::mutex> guard(file->lock);
+        file->changed.wait(guard, [held] { return file->frames_encoded > held || !file->failure.empty(); });
+        if (!file->failure.empty()) {
+            *why = file->failure;
+            return false;
+        }
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, file->pixel_buffers[slot]);
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    file->mapped[slot] = nullptr;
     return true;
 }
 
 }  // namespace
 
 bool add_video_frame(std::string* why) {
-    // All buffers in flight: the oldest is handed over before its buffer takes the new frame.
     if (file->frames_read - file->frames_handed == read_backs_in_flight && !hand_over_oldest(why)) return false;
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, file->pixel_buffers[file->frames_read % read_backs_in_flight]);
+    const std::size_t slot = file->frames_read % pixel_buffer_count;
+    if (!take_back(slot, why)) return false;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, file->pixel_buffers[slot]);
     glReadPixels(0, 0, file->surface_width, file->surface_height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     ++file->frames_read;
