@@ -2,7 +2,8 @@
 # End to end: tamvisk --render with no display at hand (DISPLAY and WAYLAND_DISPLAY unset) makes
 # an MP4 of the show for a generated track: H.264 yuv420p of the size asked for (the picture
 # pillar-boxed in a wider one) with duration x fps frames, AAC as long as the video, the intro in
-# its first tenth and the main scene after, and one line on standard error (not a terminal).
+# its first tenth and the main scene after, and one line on standard error (not a terminal); a
+# second render of the same track makes the same file, byte for byte.
 # The options: a part of the track (--from, --to) with its own quality and title, the exit roll
 # after the music, a folder of tracks as a folder of videos or as one (--concat).
 # The errors a user meets (an existing file without --force, a track that does not decode, a
@@ -71,6 +72,11 @@ PY
 # The sound is the track's: not silence.
 level=$(ffmpeg -hide_banner -i "$out" -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(.*\) dB/\1/p')
 /usr/bin/python3 -c 'import sys; sys.exit(not float(sys.argv[1]) > -12)' "$level" || fail "the sound peaks at $level dB"
+
+# The same track and options again: the same file, byte for byte (so the same frames).
+render "$work/track.wav" "$work/out/again.mp4" --fps 30 2>/dev/null || fail "the second render ended with status $?"
+cmp -s "$out" "$work/out/again.mp4" || fail "a second render of the same track differs from the first"
+rm "$work/out/again.mp4"
 
 # A wider video: the 4:3 picture in the middle, black bars at its sides.
 render "$work/track.wav" "$work/out/wide.mp4" --size 1280x720 --fps 30 2>"$work/err.txt" ||
