@@ -342,7 +342,7 @@ int render_track(const CommandLine& command) {
     // One video at OUT (a track, or all of them with --concat), or a folder of them.
     std::vector<std::string> outs;
     std::vector<std::vector<std::size_t>> videos;
-    if (!several || command.concat || playlist.paths.size() == 1) {
+    if (!several || command.concat) {
         const std::string taken = check_destination(audio, out, command.force);
         if (!taken.empty()) return refuse("\"%s\" is not written: %s", printable(out), taken);
         outs = {out};
