@@ -91,16 +91,6 @@ bool holds_tracks(const std::string& audio) {
     return kind == ".m3u" || kind == ".m3u8" || kind == ".pls";
 }
 
-// The pictures, font and sprites, made once for every video of the run.
-void start_drawing() {
-    GlWindow::apply_gl_defaults();
-    device_context = CreateCompatibleDC(nullptr);
-    create_outline_font();
-    load_embedded_textures();
-    button_glow.set_texture(glow_sprite);
-    particle_glow.set_texture(particle_sprite);
-}
-
 // The show as WinMain starts it, afresh for each video: the state, the particle paths, the
 // first track of the video.
 void start_show(std::size_t track) {
@@ -316,6 +306,15 @@ std::vector<std::string> video_folder(const CommandLine& command, const std::str
 }
 
 }  // namespace
+
+void start_drawing() {
+    GlWindow::apply_gl_defaults();
+    device_context = CreateCompatibleDC(nullptr);
+    create_outline_font();
+    load_embedded_textures();
+    button_glow.set_texture(glow_sprite);
+    particle_glow.set_texture(particle_sprite);
+}
 
 int render_track(const CommandLine& command) {
     const std::string& audio = command.paths[0];

@@ -27,12 +27,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/render.h"
 #include "gfx/display_window.h"
-#include "gfx/outline_font.h"
 #include "gfx/texture_loader.h"
 #include "platform/video/video.h"
 #include "show/frame_composer.h"
-#include "show/glow_sprite.h"
 #include "show/particle_streams.h"
 #include "state/show_state.h"
 
@@ -49,12 +48,7 @@ bool start_render_show() {
             std::fprintf(stderr, "no render surface: %s\n", why.c_str());
             return false;
         }
-        GlWindow::apply_gl_defaults();
-        device_context = CreateCompatibleDC(nullptr);
-        create_outline_font();
-        load_embedded_textures();
-        button_glow.set_texture(glow_sprite);
-        particle_glow.set_texture(particle_sprite);
+        start_drawing();
         build_particle_paths();
         show.intro_active = false;
         show.flash_level = -0.005f;

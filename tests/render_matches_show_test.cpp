@@ -13,14 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/render.h"
 #include "audio/playlist.h"
 #include "gfx/display_window.h"
 #include "gfx/outline_font.h"
-#include "gfx/texture_loader.h"
 #include "platform/sound/track_samples.h"
-#include "platform/win32/win32.h"
 #include "show/frame_composer.h"
-#include "show/glow_sprite.h"
 #include "show/particle_streams.h"
 #include "state/show_state.h"
 #include "tests/support/audio_fixtures.h"
@@ -77,12 +75,7 @@ protected:
         GlTestContext gl;
         EXPECT_TRUE(gl.ok());
         if (!gl.ok()) return {};
-        GlWindow::apply_gl_defaults();
-        device_context = CreateCompatibleDC(nullptr);
-        create_outline_font();
-        load_embedded_textures();
-        button_glow.set_texture(glow_sprite);
-        particle_glow.set_texture(particle_sprite);
+        start_drawing();
         show = ShowState{};
         stream_a = ParticleStream{};
         stream_b = ParticleStream{};
