@@ -29,7 +29,7 @@ namespace {
 // Many frames a second, so that a short track's intro (its first 10.3 %) lasts long enough for its
 // picture and captions to light up: the show steps once a frame, whatever the rate.
 constexpr int fps = 240;
-constexpr double track_seconds = 4.0;
+constexpr double track_seconds = 2.0;
 const char* const title = "Rendered Title";
 
 using Picture = std::vector<std::uint8_t>;  // RGB, rows from the top
@@ -104,14 +104,14 @@ std::string RenderMatchesShow::track, RenderMatchesShow::video;
 std::vector<float> RenderMatchesShow::samples;
 
 TEST_F(RenderMatchesShow, EveryPhaseOfTheVideoIsTheShowsFrame) {
-    // Frames at 240 fps of a 4 s track: the intro until 10.3 % (frame 98), its picture at half
-    // its level and both captions lit by frame 95; the flash opens frame 99 and fades over 67
-    // frames; the main scene follows, with the rosette lit by the bass.
+    // Frames at 240 fps of a 2 s track: the intro until 10.3 % (frame 49), its picture and both
+    // captions lit by frame 45; the flash opens frame 50 and fades over 67 frames; the main
+    // scene follows, with the rosette lit by the bass.
     struct Case {
         const char* phase;
         int frame;
     };
-    const Case cases[] = {{"the intro", 95}, {"the flash fading", 150}, {"the main scene", 600}};
+    const Case cases[] = {{"the intro", 45}, {"the flash fading", 80}, {"the main scene", 300}};
     std::vector<Picture> live;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phase);
