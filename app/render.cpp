@@ -111,10 +111,15 @@ std::string video_name(std::size_t index, std::size_t count) {
     for (char& c : title)
         if (c == '/' || c == '\\' || (unsigned char)c < 32 || c == 127 || (!utf8 && (unsigned char)c >= 128)) c = '_';
     if (title.size() > 120) {
-        // Cut to whole characters: no UTF-8 sequence left open at the end.
+        // Cut to whole characters: a UTF-8 sequence the cut left open goes.
         title.resize(120);
-        while (utf8 && !title.empty() && (title.back() & 0xC0) == 0x80) title.pop_back();
-        if (utf8 && !title.empty() && (unsigned char)title.back() >= 0xC0) title.pop_back();
+        std::size_t lead = title.size();
+        while (utf8 && lead > 0 && (title[lead - 1] & 0xC0) == 0x80) --lead;
+        if (utf8 && lead > 0 && (unsigned char)title[lead - 1] >= 0xC0) {
+            const unsigned char c = (unsigned char)title[lead - 1];
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (title.size() - (lead - 1) < length) title.resize(lead - 1);
+        }
     }
     if (!title.empty() && title[0] == '.') title[0] = '_';
     std::string number = std::to_string(index + 1);
