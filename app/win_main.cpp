@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/frame_pacer.h"
 #include "app/input.h"
+#include "app/render.h"
 #include "app/resource_ids.h"
 #include "app/setup_dialog.h"
 #include "state/close_request.h"
@@ -104,6 +105,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
         std::fputs(command.help ? usage_text : version_text, stdout);
         return 0;
     }
+    if (command.render) return render_track(command);
     name_show_to_desktop();
     if (command.screen == ScreenChoice::ask) {
         show.setup_bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(setup_banner_bitmap_id));

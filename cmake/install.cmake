@@ -3,6 +3,8 @@
 # so the two folders are fixed here rather than taken from GNUInstallDirs (whose lib and share
 # names may vary by platform).
 install(TARGETS tamvisk RUNTIME DESTINATION bin)
+# The video module, loaded by --render from ../lib/tamvisk/ beside bin/.
+install(TARGETS tamvisk_video LIBRARY DESTINATION lib/tamvisk)
 file(GLOB BUNDLED_MUSIC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/music/*.ogg
      ${CMAKE_SOURCE_DIR}/music/*.mp3 ${CMAKE_SOURCE_DIR}/music/music.cfg)
 install(FILES ${BUNDLED_MUSIC} DESTINATION share/tamvisk/music)

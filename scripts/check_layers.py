@@ -11,11 +11,11 @@ program header. Program code says a problem on standard error only through the p
 report_problem ("tamvisk: <area>: ..."), never with a stream or printf call of its own.
 Inside platform/ the same holds for its parts, from the bottom up:
 
-    win32/ -> wgl/ -> sound/, tags/ -> desktop/
+    win32/ -> wgl/ -> sound/, tags/ -> desktop/        video/ (on its own)
 
 each including only from the parts below it (and from the files at platform/'s root:
 report.h, sleep_until.h). A part's own workings stay inside it: from outside, sound/ is bass.h
-and nothing more, and no header named *_internal.h is included from another part.
+and track_samples.h and nothing more, and no header named *_internal.h is included from another part.
 Usage: scripts/check_layers.py [--quiet] [project root]
   (prints the arrows, or with --quiet nothing but the problems; status 1 on a violation)
 """
@@ -42,15 +42,17 @@ PLATFORM_PARTS = {
     "sound": {"win32"},
     "tags": {"win32"},
     "desktop": {"win32", "wgl", "sound", "tags"},
+    # A video made of what is drawn, with no window: its own GL context, encoder and file.
+    "video": set(),
     # What the Windows build puts in the other parts' place where the system has no call of its
     # own: it implements their faces, so it sits above them all.
-    "windows": {"win32", "wgl", "sound", "tags", "desktop"},
+    "windows": {"win32", "wgl", "sound", "tags", "desktop", "video"},
 }
 # What a part shows the parts above it, where that is less than all of its headers.
 PLATFORM_FACES = {
     "win32": {"platform/win32/win32.h", "platform/win32/window_records.h", "platform/win32/gdi_records.h",
               "platform/win32/font_match.h", "platform/win32/pump_hooks.h"},
-    "sound": {"platform/sound/bass.h"},
+    "sound": {"platform/sound/bass.h", "platform/sound/track_samples.h"},
 }
 
 # System headers a program file must not include: the platform layer's libraries and the

@@ -12,6 +12,10 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev
   libsndfile1-dev libfftw3-dev libtag1-dev libsystemd-dev libpulse-dev
   fonts-dejavu-core fonts-dejavu-extra
+  # rendering a track to a video with no display: EGL on Mesa's surfaceless platform (libEGL is
+  # the GL vendor-neutral dispatch, libegl-mesa0 Mesa's EGL with the surfaceless platform), and
+  # FFmpeg's libraries for H.264 and AAC in MP4
+  libegl-dev libegl-mesa0 libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   # the fallback face for Chinese, Japanese and Korean titles (also covers Cyrillic and Greek):
   # WenQuanYi Micro Hei, the smallest Debian font that does (5 MB installed)
   fonts-wqy-microhei

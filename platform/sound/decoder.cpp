@@ -313,6 +313,26 @@ void decode_first(Decoder& d, Stream& s, std::size_t frames) {
     }
 }
 
+void decode_whole_pass(Stream& s, std::vector<float>& frames) {
+    Source& source = *s.source;
+    frames.clear();
+    for (;;) {
+        // A length that is only an estimate stays ahead until the real end shows.
+        if (!s.length_recorded && s.pass_frames - source.decoded_in_pass < decode_step_frames)
+            s.pass_frames += 10 * output_rate;
+        const std::size_t wanted = std::min<std::uint64_t>(decode_step_frames, s.pass_frames - source.decoded_in_pass);
+        if (wanted == 0) return;
+        bool ended_early = false;
+        const std::size_t made = decode_frames(source, s.length_recorded, wanted, s.pass_frames, &ended_early);
+        frames.insert(frames.end(), source.output_block.begin(), source.output_block.begin() + made * output_channels);
+        source.decoded_in_pass += made;
+        if (ended_early) {
+            s.pass_frames = source.decoded_in_pass;
+            return;
+        }
+    }
+}
+
 void start_decoder(Decoder& d) {
     {
         std::lock_guard<std::mutex> guard(*d.lock);

@@ -49,6 +49,10 @@ std::shared_ptr<Stream> open_stream(Decoder& d, const std::string& path, std::st
 // or as many as `frames` (a few milliseconds of file input a step).
 void decode_first(Decoder& d, Stream& s, std::size_t frames);
 
+// Caller's thread, for a stream that is never played: its whole pass, decoded into `frames`
+// (interleaved stereo); a damaged file's pass ends where its audio does.
+void decode_whole_pass(Stream& s, std::vector<float>& frames);
+
 // Caller's thread: starts and ends the decoder's thread. Ending it waits for its current step.
 void start_decoder(Decoder& d);
 void stop_decoder(Decoder& d);

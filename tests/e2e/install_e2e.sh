@@ -6,7 +6,8 @@
 # (GPL-3.0-or-later) free; the copyright file is in Debian's machine-readable format (read
 # strictly by python3-debian) and gives the program, its pictures and its music that licence; the
 # man page names it. Started from / with no PATH, the installed program plays its bundled music
-# (heard through the disk driver). `cpack -G DEB` makes a package holding the same files under
+# (heard through the disk driver). The installed program finds its video module (lib/tamvisk/)
+# and makes a second of video of a bundled track. `cpack -G DEB` makes a package holding the same files under
 # /usr (the copyright file at /usr/share/doc/tamvisk/copyright) whose Depends name the shared
 # libraries the program links.
 # Usage: tests/e2e/install_e2e.sh path/to/tamvisk   (the build folder is the program's own)
@@ -19,7 +20,7 @@ build=$(dirname "$exe")
 # ---- Installed files, validated --------------------------------------------------------------
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.txt" || fail "cmake --install: $(cat "$work/install.txt")"
-installed=(bin/tamvisk share/applications/tamvisk.desktop share/metainfo/org.tamvisk.tamvisk.metainfo.xml
+installed=(bin/tamvisk lib/tamvisk/libtamvisk_video.so share/applications/tamvisk.desktop share/metainfo/org.tamvisk.tamvisk.metainfo.xml
            share/man/man1/tamvisk.1 share/tamvisk/music/music.cfg share/doc/tamvisk/copyright)
 for size in 16 24 32 48 64 128 256; do installed+=("share/icons/hicolor/${size}x${size}/apps/tamvisk.png"); done
 for file in "${installed[@]}"; do [ -s "$prefix/$file" ] || fail "not installed: $file"; done
@@ -38,6 +39,10 @@ appstreamcli validate --no-net "$prefix/share/metainfo/org.tamvisk.tamvisk.metai
 man_warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/tamvisk.1" 2>&1 >/dev/null || true)
 [ -z "$man_warnings" ] || fail "the man page: $man_warnings"
 echo "ok: installed program, music, .desktop, metainfo, icons, man page and copyright file; both validators pass"
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tamvisk" --render "$prefix/share/tamvisk/music/petal_drift.ogg" \
+    "$work/installed.mp4" --to 1 --fps 30 2>"$work/render.txt" || fail "the installed --render: $(cat "$work/render.txt")"
+[ -s "$work/installed.mp4" ] || fail "the installed --render made no video"
+echo "ok: the installed program makes a video with its installed video module"
 
 # ---- The licence -----------------------------------------------------------------------------
 licence=$(sed -n 's|.*<project_license>\(.*\)</project_license>.*|\1|p' "$prefix/share/metainfo/org.tamvisk.tamvisk.metainfo.xml")
