@@ -205,14 +205,18 @@ std::int64_t read_point_now(const ServerStream& o) {
 // Writer thread: the mix changed. The server says where it reads; everything mixed beyond a
 // little past that point is taken back, to be mixed again and written over the old.
 void rewrite(ServerStream& o) {
-    bool answered = false;
-    pa_operation* asked = pa_stream_update_timing_info(
-        o.stream, [](pa_stream*, int, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
-    if (!asked) return;
-    const bool known = run_until(o, [&] { return answered; }, timing_limit);
-    if (!answered) pa_operation_cancel(asked);
-    pa_operation_unref(asked);
-    if (!known) return;
+    // Asked twice, the second time once the first is answered: a server that was kept from
+    // running may answer at once with where it read before it caught up, and has by the second.
+    for (int question = 0; question < 2; ++question) {
+        bool answered = false;
+        pa_operation* asked = pa_stream_update_timing_info(
+            o.stream, [](pa_stream*, int, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
+        if (!asked) return;
+        const bool known = run_until(o, [&] { return answered; }, timing_limit);
+        if (!answered) pa_operation_cancel(asked);
+        pa_operation_unref(asked);
+        if (!known) return;
+    }
     const pa_timing_info* timing = pa_stream_get_timing_info(o.stream);
     if (!timing || timing->read_index_corrupt) return;
     // The answer itself was noted as it came (the latency update callback).
