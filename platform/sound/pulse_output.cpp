@@ -207,15 +207,19 @@ std::int64_t read_point_now(const ServerStream& o) {
 void rewrite(ServerStream& o) {
     // Asked twice, the second time once the first is answered: a server that was kept from
     // running may answer at once with where it read before it caught up, and has by the second.
+    // Both within the one limit, as the queue is not filled meanwhile; a second answer that
+    // does not come in time leaves the first.
+    const auto deadline = std::chrono::steady_clock::now() + timing_limit;
     for (int question = 0; question < 2; ++question) {
         bool answered = false;
         pa_operation* asked = pa_stream_update_timing_info(
             o.stream, [](pa_stream*, int, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
         if (!asked) return;
-        const bool known = run_until(o, [&] { return answered; }, timing_limit);
+        const bool known = run_until(o, [&] { return answered; }, deadline - std::chrono::steady_clock::now());
         if (!answered) pa_operation_cancel(asked);
         pa_operation_unref(asked);
-        if (!known) return;
+        if (!known && question == 0) return;
+        if (!known) break;
     }
     const pa_timing_info* timing = pa_stream_get_timing_info(o.stream);
     if (!timing || timing->read_index_corrupt) return;
