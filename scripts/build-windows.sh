@@ -11,13 +11,11 @@ cd "$(dirname "$0")/.."
 root=$PWD
 start=$SECONDS
 
+# What the libraries' builds need, scripts/windows-libraries.sh installs itself.
 packages=(
-  # the cross compiler, its binutils (windres among them) and Debian's MinGW zlib (for TagLib)
-  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-  # building the libraries from Debian's source packages: apt-get source unpacks with dpkg-source
-  cmake pkg-config make dpkg-dev xz-utils
-  # the UTF-8 headers Debian's TagLib is built with
-  libutfcpp-dev
+  # the cross compiler and its binutils (windres among them)
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  cmake pkg-config make
   # running and packaging the program
   wine64 nsis zip
 )

@@ -20,6 +20,13 @@ triplet=x86_64-w64-mingw32
 jobs=$(nproc)
 mkdir -p "$cache/logs"
 
+# What the library builds use: the cross compiler and its binutils, Debian's MinGW zlib (for
+# TagLib), the build tools, dpkg-source and xz for unpacking, and the UTF-8 headers Debian's
+# TagLib is built with.
+bash scripts/install-packages.sh gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+  binutils-mingw-w64-x86-64 libz-mingw-w64-dev cmake pkg-config make libtool dpkg-dev xz-utils \
+  libutfcpp-dev >&2
+
 # name  the Linux package whose source version is built  licence (for the Windows package's notes);
 # a library comes after those it needs
 libraries=(
@@ -123,18 +130,26 @@ cmake_configure() {
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@"
 }
+# Builds the named targets (all when none) and installs.
 cmake_build() {
-  cmake --build "$work/build" -j"$jobs" && cmake --install "$work/build"
+  local targets=() t
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$work/build" -j"$jobs" "${targets[@]}" && cmake --install "$work/build"
 }
-configure_build() {
+# Configures with the same posix-threads compilers as the toolchain file; the recipe makes.
+autotools_configure() {
   local includes="" libs="" p
   for p in ${prefixes//;/ }; do includes+=" -I$p/include"; libs+=" -L$p/lib"; done
   (cd "$work/src" &&
+   CC=$triplet-gcc-posix CXX=$triplet-g++-posix AR=$triplet-gcc-ar-posix \
+   RANLIB=$triplet-gcc-ranlib-posix \
    CPPFLAGS="$includes" LDFLAGS="$libs" CFLAGS="-O2" \
    PKG_CONFIG_LIBDIR="$(pkg_config_dirs)" PKG_CONFIG_PATH="" \
    ./configure --host=$triplet --prefix="$prefix" --libdir="$prefix/lib" \
-     --enable-static --disable-shared "$@" &&
-   make -j"$jobs" && make install)
+     --enable-static --disable-shared "$@")
+}
+run_make() {
+  make -C "$work/src" -j"$jobs" "$@"
 }
 pkg_config_dirs() {
   local dirs=/usr/$triplet/lib/pkgconfig p
@@ -157,27 +172,44 @@ build_libvorbis() {
   cmake_configure && cmake_build
 }
 build_flac() {
+  # The library alone: not its test helpers (grabbag, microbench).
   cmake_configure -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
-    -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF && cmake_build
+    -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF &&
+    cmake_build FLAC
 }
 build_opus() {
-  configure_build --disable-doc --disable-extra-programs --disable-stack-protector
+  autotools_configure --disable-doc --disable-extra-programs --disable-stack-protector &&
+    run_make && run_make install
 }
 build_mpg123() {
-  configure_build --disable-components --enable-libmpg123 --with-cpu=x86-64
+  # The decoding library alone, its header and package file: not the player, out123 or syn123.
+  autotools_configure --disable-components --enable-libmpg123 --with-cpu=x86-64 &&
+    run_make src/libmpg123/libmpg123.la libmpg123.pc &&
+    run_make lib_LTLIBRARIES=src/libmpg123/libmpg123.la install-libLTLIBRARIES \
+      nodist_include_HEADERS=src/libmpg123/mpg123.h install-nodist_includeHEADERS \
+      install-includeHEADERS pkgconfig_DATA=libmpg123.pc install-pkgconfigDATA
 }
 build_lame() {
-  configure_build --disable-frontend --disable-gtktest --disable-decoder
+  # The encoding library and its header; libsndfile writes MP3 through it.
+  autotools_configure --disable-frontend --disable-gtktest --disable-decoder &&
+    run_make -C libmp3lame && run_make -C libmp3lame install && run_make -C include install
 }
 build_libsndfile() {
-  cmake_configure -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF \
-    -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF \
-    -DENABLE_PACKAGE_CONFIG=ON && cmake_build
+  # FLAC's header declares its functions as a DLL's unless told that the library is static.
+  cmake_configure -DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+    -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON \
+    -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=ON && cmake_build sndfile
 }
 build_fftw3() {
   # Single precision only: the sound layer uses fftw3f. SSE2 is every x86-64 processor's; the
   # wider kinds would double the build for one 2048-point transform a frame.
-  configure_build --enable-float --enable-sse2 --disable-fortran --disable-doc --with-our-malloc
+  # The library's folders one by one, then the library, its header and package file: not the
+  # benchmark, the tests or the wisdom tool.
+  local dir
+  autotools_configure --enable-float --enable-sse2 --disable-fortran --disable-doc --with-our-malloc &&
+    for dir in support kernel simd-support dft rdft reodft api; do run_make -C "$dir" || return 1; done &&
+    run_make libfftw3f.la fftw3f.pc && run_make -C api install &&
+    run_make install-libLTLIBRARIES install-pkgconfigDATA
 }
 build_taglib() {
   # Debian's TagLib uses Debian's UTF-8 headers (libutfcpp-dev, headers only), as on Linux.
@@ -194,8 +226,8 @@ for entry in "${libraries[@]}"; do
   read -r name package licence <<<"$entry"
   version=$(source_version "$package")
   recipe=build_${name//-/_}
-  digest=$( { declare -f "$recipe" cmake_configure configure_build; cat "$toolchain"; echo "$compiler"; } |
-            sha256sum | cut -c1-10)
+  digest=$( { declare -f "$recipe" cmake_configure cmake_build autotools_configure run_make
+              cat "$toolchain"; echo "$compiler"; } | sha256sum | cut -c1-10)
   prefix=$cache/$name-${version#*:}-$digest
   if [ ! -f "$prefix/LIBRARY" ]; then
     log=$cache/logs/$name.log
