@@ -10,6 +10,7 @@ set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 find_package(JPEG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+pkg_check_modules(SOUND REQUIRED IMPORTED_TARGET sndfile fftw3f sdl2)
 
 # rand_s is declared only when asked for; std::min and std::max stay functions.
 add_compile_definitions(_CRT_RAND_S NOMINMAX)
@@ -24,15 +25,23 @@ add_custom_command(
   DEPENDS ${RESOURCE_FILES} ${CMAKE_SOURCE_DIR}/cmake/windows_resources.py
   COMMENT "Writing the resource script")
 
+# The sound library: the Linux build's decoder, mixer and spectrum, over Windows' own audio engine
+# (WASAPI) in place of the Linux outputs. SDL2 is there for its resampler only.
+file(GLOB SOUND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sound/*.cpp)
+list(REMOVE_ITEM SOUND_SOURCES ${CMAKE_SOURCE_DIR}/platform/sound/pulse_output.cpp
+     ${CMAKE_SOURCE_DIR}/platform/sound/sdl_output.cpp)
+add_library(tamvisk_sound STATIC ${SOUND_SOURCES} ${CMAKE_SOURCE_DIR}/platform/report.cpp)
+target_include_directories(tamvisk_sound PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(tamvisk_sound PRIVATE PkgConfig::SOUND ole32)
+
 # The platform layer: what Windows has no call for, shared with Linux where it can be.
 file(GLOB WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/windows/*.cpp)
 list(REMOVE_ITEM WINDOWS_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/windows/main.cpp)
-add_library(tamvisk_platform STATIC ${WINDOWS_PLATFORM_SOURCES}
-            ${CMAKE_SOURCE_DIR}/platform/report.cpp ${CMAKE_SOURCE_DIR}/platform/tags/tags.cpp)
+add_library(tamvisk_platform STATIC ${WINDOWS_PLATFORM_SOURCES} ${CMAKE_SOURCE_DIR}/platform/tags/tags.cpp)
 target_include_directories(tamvisk_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(tamvisk_platform PRIVATE TAGLIB_STATIC)
 target_link_libraries(tamvisk_platform
-  PUBLIC user32 gdi32 kernel32 shell32 opengl32
+  PUBLIC user32 gdi32 kernel32 shell32 opengl32 tamvisk_sound
   PRIVATE winmm PkgConfig::TAGLIB)
 
 file(GLOB_RECURSE PROGRAM_SOURCES CONFIGURE_DEPENDS

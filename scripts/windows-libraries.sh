@@ -32,6 +32,7 @@ bash scripts/install-packages.sh gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64
 libraries=(
   "libjpeg-turbo libjpeg62-turbo-dev IJG-and-BSD-3-Clause"
   "taglib        libtag1-dev         LGPL-2.1-only-or-MPL-1.1"
+  "libsdl2       libsdl2-dev         Zlib"
   "libogg        libogg-dev          BSD-3-Clause"
   "libvorbis     libvorbis-dev       BSD-3-Clause"
   "flac          libflac-dev         BSD-3-Clause"
@@ -210,6 +211,13 @@ build_fftw3() {
     for dir in support kernel simd-support dft rdft reodft api; do run_make -C "$dir" || return 1; done &&
     run_make libfftw3f.la fftw3f.pc && run_make -C api install &&
     run_make install-libLTLIBRARIES install-pkgconfigDATA
+}
+build_libsdl2() {
+  # The sound layer's decoder resamples with SDL's audio streams, as on Linux; nothing else of SDL
+  # is used, so its video, input and sensor drivers are left out.
+  cmake_configure -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
+    -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
+    -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF && cmake_build SDL2-static
 }
 build_taglib() {
   # Debian's TagLib uses Debian's UTF-8 headers (libutfcpp-dev, headers only), as on Linux.
