@@ -106,8 +106,10 @@ ctest_slots=$((jobs + 1))
 stage_ctest() {
     (cd build && ../scripts/with-desktop.sh ctest --output-on-failure --no-tests=error -j"$ctest_slots")
 }
+# The quick loop's tests: many wait on sound in real time, so one more runs than there are
+# processors, beside the short life.
 stage_unit() {
-    (cd build && ../scripts/with-desktop.sh ctest --output-on-failure --no-tests=error -j"$jobs" -LE e2e)
+    (cd build && ../scripts/with-desktop.sh ctest --output-on-failure --no-tests=error -j"$ctest_slots" -LE e2e)
 }
 stage_life() { bash tests/e2e/short_life_e2e.sh build/tamvisk; }
 # Under valgrind every frame takes seconds anyway, and the script waits for each step.
@@ -191,7 +193,9 @@ stage_fuzz-sound() { run_fuzz sound_fuzz 10; }
 start=$SECONDS
 lane build
 if [ -n "$quick" ]; then
-    lane unit life
+    lane unit &
+    lane life &
+    wait
     order=(build unit life)
 else
     lane ctest &

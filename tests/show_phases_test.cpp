@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/input.h"
 #include "app/win_main.h"
 #include "audio/player.h"
 #include "audio/playlist.h"
@@ -32,13 +31,14 @@
 namespace {
 
 // Three tracks told apart by their tones, and a file that is none of them. The first is short,
-// so that it ends within a case; its intro lasts its first 0.2 s of frames.
+// so that it ends within a case, yet its intro (its first 10.3 %, 0.6 s) outlasts a frame on a
+// busy machine; so does the second's, which a case must catch from a minimised window.
 struct Tone {
     const char* name;
     double hz;
     double seconds;
 };
-const Tone list_tones[] = {{"one.wav", 330.0, 2.0}, {"two.wav", 440.0, 4.0}, {"three.wav", 550.0, 4.0}};
+const Tone list_tones[] = {{"one.wav", 330.0, 6.0}, {"two.wav", 440.0, 12.0}, {"three.wav", 550.0, 4.0}};
 const Tone new_tones[] = {{"new-one.wav", 880.0, 4.0}, {"new-two.wav", 990.0, 4.0}};
 
 // A roll of 674 steps of 0.003 from -1.52 to 0.5, then the frame that ends the show.
@@ -195,6 +195,7 @@ TEST_F(ShowPhases, NewMusicWaitsForTheMainSceneAndIsRefusedInTheRoll) {
         SCOPED_TRACE(c.name);
         fresh_show(&c == cases);
         ASSERT_TRUE(frames_until([] { return show.frame_counter >= 1; })) << "the intro's first frame";
+        ASSERT_TRUE(show.intro_active) << "the first frame drawn was already past the intro";
         if (c.in_roll) {
             past_the_intro();
             send(WM_KEYDOWN, VK_ESCAPE);

@@ -234,6 +234,32 @@ TEST(TrackTags, ArtistsOneByOneAndTheAlbum) {
     EXPECT_EQ(tags.album, "");
 }
 
+// Tags are read from regular files only, judged by what was opened: a pipe or a device named
+// like music gives nothing at once (reading it would wait for a writer, or for ever), while a
+// link to a real file is read as the file.
+TEST(TrackTags, OnlyRegularFilesAreReadAndNoneWaitsForAWriter) {
+    TempFolder folder;
+    const std::string tagged = folder.path() + "/tagged.mp3";
+    write_sound(tagged, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    {
+        TagLib::MPEG::File file(tagged.c_str());
+        file.ID3v2Tag(true)->setTitle("Behind a link");
+        ASSERT_TRUE(file.save());
+    }
+    const std::string pipe = folder.path() + "/pipe.ogg";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string device = folder.path() + "/zero.mp3";
+    std::filesystem::create_symlink("/dev/zero", device);
+    const std::string linked = folder.path() + "/linked.mp3";
+    std::filesystem::create_symlink(tagged, linked);
+    for (const std::string& special : {pipe, device}) {
+        SCOPED_TRACE(special);
+        EXPECT_EQ(read_track_tags(special.c_str()).title, "");
+        EXPECT_TRUE(read_track_picture(special.c_str()).empty());
+    }
+    EXPECT_EQ(read_track_tags(linked.c_str()).title, "Behind a link");
+}
+
 TEST(ArtCache, FolderFromXdgCacheHomeElseHome) {
     {
         ScopedVariable cache("XDG_CACHE_HOME", "/somewhere/cache");

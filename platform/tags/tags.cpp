@@ -1,8 +1,9 @@
 // Tags of audio files, over TagLib.
 // Implements: read_track_tags, read_track_picture, picture_extension.
-// Approximations: the file's type is told by TagLib from its name's extension and content; of
-// several values for the artist and title, TagLib's joined form is given for titles (each artist
-// is given apart in `artists`); leading and trailing blanks are dropped. A picture is taken from
+// Approximations: only a regular file is read; its type is told by TagLib from its content (on
+// Windows, from its name's extension first); of several values for the artist and title,
+// TagLib's joined form is given for titles (each artist is given apart in `artists`); leading
+// and trailing blanks are dropped. A picture is taken from
 // the tag TagLib reads for the file's type (ID3v2 for MP3, WAV and AIFF; the FLAC picture blocks
 // and the Xiph comment for FLAC and Ogg); APE, ASF and MP4 pictures are not read (the sound
 // layer plays none of those files).
@@ -26,6 +27,14 @@
 #include <taglib/xiphcomment.h>
 
 #include <cstring>
+#include <memory>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <taglib/tfilestream.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -78,13 +87,45 @@ void offer_xiph(PictureChoice& choice, TagLib::Ogg::XiphComment* comment) {
     if (comment) offer_flac(choice, comment->pictureList());
 }
 
+// The file at `path` as TagLib reads it; null when it is no regular file or cannot be opened.
+// A name is looked up once: opened without waiting (a pipe or a device named like music would
+// otherwise hold the show until something wrote to it), then judged by what was opened, so a
+// name swapped for a pipe after it was checked is still never read.
+struct OpenedTrack {
+#ifndef _WIN32
+    std::unique_ptr<TagLib::FileStream> stream;
+#endif
+    std::unique_ptr<TagLib::FileRef> file;
+};
+OpenedTrack open_track(const char* path) {
+    OpenedTrack opened;
+#ifdef _WIN32
+    opened.file = std::make_unique<TagLib::FileRef>(path, false);
+#else
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return opened;
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(descriptor);
+        return opened;
+    }
+    opened.stream = std::make_unique<TagLib::FileStream>(descriptor, true);  // closes it
+    if (!opened.stream->isOpen()) return opened;
+    // The file's type is told from its content: the stream has no name to take it from.
+    opened.file = std::make_unique<TagLib::FileRef>(opened.stream.get(), false);
+#endif
+    if (opened.file->isNull()) opened.file.reset();
+    return opened;
+}
+
 }  // namespace
 
 TrackTags read_track_tags(const char* path) {
     keep_quiet();
     TrackTags tags;
-    TagLib::FileRef file(path, false);
-    if (file.isNull() || !file.tag()) return tags;
+    const OpenedTrack opened = open_track(path);
+    if (!opened.file || !opened.file->tag()) return tags;
+    const TagLib::FileRef& file = *opened.file;
     tags.artist = trimmed_utf8(file.tag()->artist());
     tags.title = trimmed_utf8(file.tag()->title());
     tags.album = trimmed_utf8(file.tag()->album());
@@ -101,9 +142,9 @@ TrackTags read_track_tags(const char* path) {
 
 std::vector<unsigned char> read_track_picture(const char* path) {
     keep_quiet();
-    TagLib::FileRef file(path, false);
-    if (file.isNull()) return {};
-    TagLib::File* opened = file.file();
+    const OpenedTrack track = open_track(path);
+    if (!track.file) return {};
+    TagLib::File* opened = track.file->file();
     PictureChoice choice;
     if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(opened)) {
         offer_id3v2(choice, mpeg->ID3v2Tag(false));

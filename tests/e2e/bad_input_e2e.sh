@@ -123,7 +123,7 @@ setup_quit_while_minimised() { cfg '1\ngood.wav@Good@\n'; good; }
 # Minimised, nothing is drawn, but the exit roll that Quit starts still runs out and ends it.
 act_quit_while_minimised() {
     local window
-    wait_for 60 on_the_bus || fail "the show never came onto the session bus"
+    wait_for 240 on_the_bus || fail "the show never came onto the session bus"
     wait_for 240 in_phase main || fail "the main scene never came"
     # With the focus settled on the show first: a focus arriving late would bring it back.
     focus_show
@@ -131,7 +131,7 @@ act_quit_while_minimised() {
     minimised() { xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
     xdotool windowminimize --sync "$window"
     wait_for 60 minimised || fail "the window was not minimised"
-    timeout 20 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
+    timeout 60 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
     wait_for 300 ended || fail "Quit did not end the minimised show"
 }
 # Signals while the show waits or works on its own: its message box, a folder of 20,000 files.
@@ -146,22 +146,24 @@ for i in range(20000): open(f"big/{i:05}.wav", "wb").close()'
 setup_open_during_exit_roll() { cfg '1\ngood.wav@Good@\n'; good; here other.wav; }
 
 mpris=(org.mpris.MediaPlayer2.tamvisk /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player)
-on_bus() { timeout 20 busctl --user "$1" "${mpris[@]}" "${@:2}" 2>&1; }
+# On a machine busy with other tests, a show that draws a frame in seconds answers as slowly:
+# each question may take most of a minute, and the show minutes to come onto the bus.
+on_bus() { timeout 60 busctl --user --timeout=50 "$1" "${mpris[@]}" "${@:2}" 2>&1; }
 on_the_bus() { on_bus get-property PlaybackStatus >/dev/null; }
-# The player names on the bus and who holds them, for a failure's message.
-bus_names() { timeout 20 busctl --user list 2>&1 | grep -E '^NAME|mpris' | tr -s ' ' | tr '\n' ';'; }
-name_released() { ! timeout 20 busctl --user status "${mpris[0]}" >/dev/null 2>&1; }
+# The names on the bus and who holds them, or busctl's own complaint, for a failure's message.
+bus_names() { timeout 60 busctl --user list 2>&1 | head -n 30 | tr -s ' ' | tr '\n' ';'; echo " (busctl: ${PIPESTATUS[0]})"; }
+name_released() { ! timeout 60 busctl --user status "${mpris[0]}" >/dev/null 2>&1; }
 # A request answered with an error that says `refusal`, and the show still playing after it.
 refused_and_playing() {
     local answer
-    wait_for 60 on_the_bus || fail "the show never came onto the session bus: $(bus_names)"
+    wait_for 240 on_the_bus || fail "the show never came onto the session bus: $(bus_names)"
     answer=$(on_bus "$@") && fail "\"$*\" was accepted: $answer"
     grep -qF -- "$refusal" <<<"$answer" || fail "the answer to \"$*\" does not say \"$refusal\": $answer"
     [ "$(on_bus get-property PlaybackStatus)" = 's "Playing"' ] || fail "not playing after \"$*\""
 }
 act_nan_volume() {
     local before
-    wait_for 60 on_the_bus || fail "the show never came onto the session bus"
+    wait_for 240 on_the_bus || fail "the show never came onto the session bus"
     before=$(on_bus get-property Volume)
     refusal="not NaN" refused_and_playing set-property Volume d nan
     [ "$(on_bus get-property Volume)" = "$before" ] || fail "the volume changed: $(on_bus get-property Volume)"
@@ -179,9 +181,9 @@ act_open_uri_cut_after_percent() { refusal="not followed by two hexadecimal digi
 # each): time enough to ask. The program then ends by itself.
 act_open_during_exit_roll() {
     local answer
-    wait_for 60 on_the_bus || fail "the show never came onto the session bus"
+    wait_for 240 on_the_bus || fail "the show never came onto the session bus"
     wait_for 240 in_phase main || fail "the main scene never came"
-    timeout 20 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
+    timeout 60 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
     answer=$(on_bus call OpenUri s "file://$dir/other.wav") && fail "OpenUri was taken during the exit roll"
     grep -qF "the show is ending" <<<"$answer" || fail "the answer does not say the show is ending: $answer"
     # 675 frames: on a busy machine the show draws a few a second.
