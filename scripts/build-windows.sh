@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tamvisk for 64-bit Windows on this Debian machine: installs what is missing (the MinGW-w64
 # cross compiler with posix threads, Wine, NSIS), cross-builds the libraries Debian does not ship
-# for Windows (scripts/windows-libraries.sh, cached by version in build-windows-libraries/), then
+# for Windows (scripts/windows-libraries.sh, cached by version outside the clone), then
 # configures and builds build-windows/ with cmake/mingw-w64-x86_64.cmake and copies the program
 # to dist/windows/tamvisk.exe. Prints one line per stage; the compiler's output goes to
 # build-windows/logs/build.log, named if the build fails.

@@ -2,19 +2,22 @@
 # Cross-builds for MinGW-w64 the libraries that Debian does not ship for Windows, from Debian's own
 # source packages of the versions the Linux build uses (the version installed, else the one apt
 # would install), as static libraries.
-# Each goes into a folder of its own under build-windows-libraries/, named by its source package,
-# its version and a digest of its recipe and compiler; the file LIBRARY in it, written when the
-# build has succeeded, says it is complete, so a second run builds nothing.
+# The cache lives outside the clone, so that a fresh clone (CI, the README's test command) finds
+# the libraries an earlier build made: $TAMVISK_WINDOWS_CACHE, else
+# ${XDG_CACHE_HOME:-~/.cache}/tamvisk/windows-libraries. Each library goes into a folder of its
+# own there, named by its source package, its version and a digest of its recipe and compiler;
+# the file LIBRARY in it, written when the build has succeeded, says it is complete (and how
+# long the first build took), so a second run builds nothing.
 # The sources come through `apt-get source` from the deb-src twins of the system's Debian entries,
-# in an apt directory of this script's own (build-windows-libraries/apt), never the system's.
-# Prints one line per library; each build's output goes to build-windows-libraries/logs/.
+# in an apt directory of this script's own (apt/ in the cache), never the system's.
+# Prints one line per library; each build's output goes to logs/ in the cache.
 # The last line on standard output is the list of install prefixes, separated by ";", for the
 # toolchain file's TAMVISK_WINDOWS_LIBRARIES.
 # Usage: scripts/windows-libraries.sh      (run by scripts/build-windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-cache=$root/build-windows-libraries
+cache=${TAMVISK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tamvisk/windows-libraries}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 triplet=x86_64-w64-mingw32
 jobs=$(nproc)
@@ -251,7 +254,8 @@ for entry in "${libraries[@]}"; do
       tail -n 25 "$log" >&2
       exit 1
     fi
-    printf '%s %s %s\n' "$name" "$version" "$licence" >"$prefix/LIBRARY"
+    # name, version, licence, seconds the first build took
+    printf '%s %s %s %s\n' "$name" "$version" "$licence" "$((SECONDS - took))" >"$prefix/LIBRARY"
     rm -rf "$work"
     say "built $name in $((SECONDS - took)) s"
     built=$((built + 1))
