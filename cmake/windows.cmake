@@ -32,7 +32,8 @@ list(REMOVE_ITEM SOUND_SOURCES ${CMAKE_SOURCE_DIR}/platform/sound/pulse_output.c
      ${CMAKE_SOURCE_DIR}/platform/sound/sdl_output.cpp)
 add_library(tamvisk_sound STATIC ${SOUND_SOURCES} ${CMAKE_SOURCE_DIR}/platform/report.cpp)
 target_include_directories(tamvisk_sound PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(tamvisk_sound PRIVATE PkgConfig::SOUND ole32)
+# ssp: libopus is built with _FORTIFY_SOURCE, whose checked copies MinGW keeps in libssp.
+target_link_libraries(tamvisk_sound PRIVATE PkgConfig::SOUND ole32 ssp)
 
 # The platform layer: what Windows has no call for, shared with Linux where it can be.
 file(GLOB WINDOWS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/windows/*.cpp)

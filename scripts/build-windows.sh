@@ -25,6 +25,12 @@ prefixes=$(nice -n 10 bash scripts/windows-libraries.sh | tail -n 1)
 
 build=$root/build-windows
 mkdir -p "$build/logs"
+# CMake keeps what it found of the libraries (their folders) in its cache: when the libraries
+# are others (a new version, or the cache moved), it must look again.
+if [ "$(cat "$build/libraries.txt" 2>/dev/null)" != "$prefixes" ]; then
+  rm -f "$build/CMakeCache.txt"
+  echo "$prefixes" >"$build/libraries.txt"
+fi
 log=$build/logs/build.log
 echo "tamvisk: windows build: build-windows/, with $(nproc) jobs (log: $log)"
 took=$SECONDS

@@ -217,10 +217,15 @@ build_fftw3() {
 }
 build_libsdl2() {
   # The sound layer's decoder resamples with SDL's audio streams, as on Linux; nothing else of SDL
-  # is used, so its video, input and sensor drivers are left out.
-  cmake_configure -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-    -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
-    -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF && cmake_build SDL2-static
+  # is used, so its video, input, sensor, locale and file-system parts and its own audio drivers
+  # are left out. Its dynamic API is too (by editing its header, the one way SDL allows): its
+  # table names the Windows video driver's functions, which are not built.
+  sed -i 's/^#define SDL_DYNAMIC_API 1$/#define SDL_DYNAMIC_API 0/' "$work/src/src/dynapi/SDL_dynapi.h" &&
+  cmake_configure -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
+    -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
+    -DSDL_FILESYSTEM=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF \
+    -DSDL_XINPUT=OFF -DSDL_WASAPI=OFF -DSDL_DISKAUDIO=OFF && cmake_build SDL2-static
 }
 build_taglib() {
   # Debian's TagLib uses Debian's UTF-8 headers (libutfcpp-dev, headers only), as on Linux.
