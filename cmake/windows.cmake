@@ -52,6 +52,8 @@ add_library(tamvisk_program STATIC ${PROGRAM_SOURCES})
 target_link_libraries(tamvisk_program PUBLIC tamvisk_platform opengl32 glu32 JPEG::JPEG)
 target_compile_definitions(tamvisk_program PRIVATE TAMVISK_VERSION="${PROJECT_VERSION}")
 
-add_executable(tamvisk WIN32 ${CMAKE_SOURCE_DIR}/platform/windows/main.cpp ${RESOURCE_RC})
+# The manifest makes the process's code page UTF-8 (platform/windows/tamvisk.manifest).
+add_executable(tamvisk WIN32 ${CMAKE_SOURCE_DIR}/platform/windows/main.cpp ${RESOURCE_RC}
+               ${CMAKE_SOURCE_DIR}/platform/windows/manifest.rc)
 target_link_libraries(tamvisk PRIVATE tamvisk_program)
 target_link_options(tamvisk PRIVATE -static)

@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include "platform/windows/wide_name.h"
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -37,6 +40,21 @@ constexpr int read_flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 constexpr int discard_flags = O_WRONLY | O_CLOEXEC;
 constexpr const char* discard_device = "/dev/null";
 #endif
+
+// Opens `path` with read_flags. On Windows by its UTF-16 name, so that a name beyond the
+// system's code page opens too.
+int open_by_name(const std::string& path) {
+#ifdef _WIN32
+    const std::wstring wide = wide_name(path.c_str());
+    if (wide.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return _wopen(wide.c_str(), read_flags);
+#else
+    return open(path.c_str(), read_flags);
+#endif
+}
 
 }  // namespace
 
@@ -272,7 +290,7 @@ void run_decoder(Decoder* d) {
 std::shared_ptr<Stream> open_stream(Decoder& d, const std::string& path, std::string* why) {
     // Opened without waiting and judged by what was opened: a FIFO or a device under the name
     // would hold the caller for ever, and the name may change between a look and an open.
-    const int descriptor = open(path.c_str(), read_flags);
+    const int descriptor = open_by_name(path);
     if (descriptor < 0) return refused(why, std::strerror(errno));
     struct stat info_on_disk {};
     if (fstat(descriptor, &info_on_disk) != 0 || !S_ISREG(info_on_disk.st_mode) || info_on_disk.st_size == 0) {
