@@ -57,3 +57,45 @@ add_executable(tamvisk WIN32 ${CMAKE_SOURCE_DIR}/platform/windows/main.cpp ${RES
                ${CMAKE_SOURCE_DIR}/platform/windows/manifest.rc)
 target_link_libraries(tamvisk PRIVATE tamvisk_program)
 target_link_options(tamvisk PRIVATE -static)
+
+# ---- Packages: cpack -G ZIP and -G NSIS (scripts/build-windows.sh runs both) -----------------
+# One folder holds the program and its bundled music: the program reads music/music.cfg of the
+# folder it is started in, and the Start-menu entry starts it in that folder.
+install(TARGETS tamvisk RUNTIME DESTINATION .)
+file(GLOB BUNDLED_MUSIC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/music/*.ogg
+     ${CMAKE_SOURCE_DIR}/music/*.mp3 ${CMAKE_SOURCE_DIR}/music/music.cfg)
+install(FILES ${BUNDLED_MUSIC} DESTINATION music)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+
+set(CPACK_PACKAGE_NAME tamvisk)
+set(CPACK_PACKAGE_VENDOR "The Tamvisk developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "music player drawn as one animated painted landscape")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_FILE_NAME tamvisk-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Tamvisk)
+set(CPACK_STRIP_FILES ON)
+# The installer: a Start-menu entry, an uninstaller, and Tamvisk offered under "Open with" for
+# the sound files and playlists it plays. Its name differs from the archive's (-setup.exe).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/windows_package_names.cmake)
+set(CPACK_NSIS_PACKAGE_NAME Tamvisk)
+set(CPACK_NSIS_DISPLAY_NAME Tamvisk)
+set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/generated/105-icon.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/generated/105-icon.ico)
+set(CPACK_NSIS_INSTALLED_ICON_NAME tamvisk.exe)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_PACKAGE_EXECUTABLES tamvisk Tamvisk)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(open_with_types wav wave aif aiff aifc flac ogg oga opus mp3 m3u m3u8 pls)
+set(open_with_key "Software\\\\Classes\\\\Applications\\\\tamvisk.exe")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+  "WriteRegStr SHCTX '${open_with_key}' 'FriendlyAppName' 'Tamvisk'
+  WriteRegStr SHCTX '${open_with_key}\\\\shell\\\\open\\\\command' '' '\\\"$INSTDIR\\\\tamvisk.exe\\\" \\\"%1\\\"'")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey SHCTX '${open_with_key}'")
+foreach(type ${open_with_types})
+  string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
+  WriteRegStr SHCTX '${open_with_key}\\\\SupportedTypes' '.${type}' ''
+  WriteRegStr SHCTX 'Software\\\\Classes\\\\.${type}\\\\OpenWithList\\\\tamvisk.exe' '' ''")
+  string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+  DeleteRegKey SHCTX 'Software\\\\Classes\\\\.${type}\\\\OpenWithList\\\\tamvisk.exe'")
+endforeach()
+include(CPack)

@@ -2,8 +2,9 @@
 # Builds Tamvisk for 64-bit Windows on this Debian machine: installs what is missing (the MinGW-w64
 # cross compiler with posix threads, Wine, NSIS), cross-builds the libraries Debian does not ship
 # for Windows (scripts/windows-libraries.sh, cached by version outside the clone), then
-# configures and builds build-windows/ with cmake/mingw-w64-x86_64.cmake and copies the program
-# to dist/windows/tamvisk.exe. Prints one line per stage; the compiler's output goes to
+# configures and builds build-windows/ with cmake/mingw-w64-x86_64.cmake, copies the program
+# to dist/windows/tamvisk.exe and packs, with CPack, the portable archive
+# dist/windows/tamvisk-<version>-win64.zip and the installer tamvisk-<version>-win64-setup.exe. Prints one line per stage; the compiler's output goes to
 # build-windows/logs/build.log, named if the build fails.
 # Usage: scripts/build-windows.sh
 set -euo pipefail
@@ -43,4 +44,15 @@ if ! { cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_
 fi
 mkdir -p dist/windows
 cp "$build/tamvisk.exe" dist/windows/tamvisk.exe
-echo "tamvisk: windows build: dist/windows/tamvisk.exe in $((SECONDS - took)) s (all: $((SECONDS - start)) s)"
+echo "tamvisk: windows build: dist/windows/tamvisk.exe in $((SECONDS - took)) s"
+
+took=$SECONDS
+packages_log=$build/logs/package.log
+if ! (cd "$build" && cpack -G "ZIP;NSIS" -B "$root/dist/windows/cpack") >"$packages_log" 2>&1; then
+  echo "tamvisk: windows build: packing failed; the end of $packages_log:" >&2
+  tail -n 20 "$packages_log" >&2
+  exit 1
+fi
+mv "$root"/dist/windows/cpack/tamvisk-*-win64.zip "$root"/dist/windows/cpack/tamvisk-*-win64-setup.exe dist/windows/
+rm -rf dist/windows/cpack
+echo "tamvisk: windows build: $(cd dist/windows && echo tamvisk-*-win64.zip tamvisk-*-setup.exe) in $((SECONDS - took)) s (all: $((SECONDS - start)) s)"
