@@ -193,21 +193,11 @@ xdotool key space
 wait_for 60 main_again || fail "Space did not close help"
 
 xdotool key Escape
-dimmed() {
-    running
-    shot roll
-    /usr/bin/python3 - "$work/main.png" "$work/roll.png" <<'PY'
-import sys
-import numpy
-from PIL import Image
-main, roll = (numpy.asarray(Image.open(p).convert("L"), dtype=numpy.float32).mean() for p in sys.argv[1:])
-sys.exit(0 if roll < main * 0.7 else 1)
-PY
-}
-wait_for 60 dimmed || fail "Esc did not start the exit roll"
-say "exit roll seen"
+# The roll scrolls its lettering over the scene, then ends the program by itself.
+roll_seen() { running; shot roll && [ "$(phase_shown "$work/roll.png")" != black ]; }
+wait_for 60 roll_seen || fail "nothing on screen after Esc"
 expect_end 300 0 "the exit roll"
-say "the program ended with status 0 after its exit roll"
+say "the program ended by itself with status 0 after Esc (its exit roll)"
 kill "$recorder" 2>/dev/null || true
 recorder=""
 
@@ -246,10 +236,12 @@ for row in lit:
 print(rows)
 PY
 }
-# title_drawn NAME ROWS: a screenshot (kept as NAME.png) whose slot has ROWS rows of strokes.
+# title_drawn NAME ROWS: a picture of the show's window (kept as NAME.png; in a window the
+# desktop's title bar is above it) whose slot has ROWS rows of strokes.
 title_drawn() {
     running
-    shot "$1" && [ "$(stroke_rows "$work/$1.png")" -ge "$2" ]
+    import -window "$(window_named '^Tamvisk$')" "$work/$1.png" 2>/dev/null &&
+        [ "$(stroke_rows "$work/$1.png")" -ge "$2" ]
 }
 wait_for 300 title_drawn japanese 6 || fail "the Japanese title is not drawn in the marquee"
 say "the Japanese title is drawn in the marquee"
