@@ -210,7 +210,13 @@ japanese="夜の飛行.${first##*.}" cyrillic="Ночной полёт.${second_
 cp "$root/music/$first" "$work/world/music/$japanese"
 cp "$root/music/$second_track" "$work/world/music/$cyrillic"
 record "$work/world.raw"
-start_show --in "$work/world" --leave-dialog "$wine64" "$exe" --windowed "music\\$japanese" "music\\$cyrillic"
+# Full screen (the dialog's default), so that the screen shows the whole picture with its panel.
+start_show --in "$work/world" --leave-dialog "$wine64" "$exe" "music\\$japanese" "music\\$cyrillic"
+wait_for 180 dialog_up || fail "no setup dialog with the files named"
+dialog=$(window_named '^Tamvisk Setup$')
+wait_for 60 dialog_focused || fail "the setup dialog never had the keyboard focus"
+xdotool key Return
+wait_for 60 dialog_gone || fail "the setup dialog ignored Enter"
 world_main() { running; in_phase main; }
 wait_for 300 world_main || fail "the main scene never came with the files named in Japanese and Cyrillic"
 from=$(size "$work/world.raw")
@@ -236,12 +242,10 @@ for row in lit:
 print(rows)
 PY
 }
-# title_drawn NAME ROWS: a picture of the show's window (kept as NAME.png; in a window the
-# desktop's title bar is above it) whose slot has ROWS rows of strokes.
+# title_drawn NAME ROWS: a screenshot (kept as NAME.png) whose slot has ROWS rows of strokes.
 title_drawn() {
     running
-    import -window "$(window_named '^Tamvisk$')" "$work/$1.png" 2>/dev/null &&
-        [ "$(stroke_rows "$work/$1.png")" -ge "$2" ]
+    shot "$1" && [ "$(stroke_rows "$work/$1.png")" -ge "$2" ]
 }
 wait_for 300 title_drawn japanese 6 || fail "the Japanese title is not drawn in the marquee"
 say "the Japanese title is drawn in the marquee"
