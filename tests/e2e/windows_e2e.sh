@@ -207,8 +207,9 @@ recorder=""
 mkdir -p "$work/world/music"
 first=$(track 0) second_track=$(track 1)
 japanese="夜の飛行.${first##*.}" cyrillic="Ночной полёт.${second_track##*.}"
-cp "$root/music/$first" "$work/world/music/$japanese"
-cp "$root/music/$second_track" "$work/world/music/$cyrillic"
+# The bundled files are tagged: copies without their tags take their names as titles.
+ffmpeg -v error -i "$root/music/$first" -map_metadata -1 -c copy "$work/world/music/$japanese"
+ffmpeg -v error -i "$root/music/$second_track" -map_metadata -1 -c copy -id3v2_version 0 -write_xing 0 "$work/world/music/$cyrillic"
 record "$work/world.raw"
 # Full screen (the dialog's default), so that the screen shows the whole picture with its panel.
 start_show --in "$work/world" --leave-dialog "$wine64" "$exe" "music\\$japanese" "music\\$cyrillic"
