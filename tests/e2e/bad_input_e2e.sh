@@ -131,7 +131,7 @@ act_quit_while_minimised() {
     minimised() { xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
     xdotool windowminimize --sync "$window"
     wait_for 60 minimised || fail "the window was not minimised"
-    timeout 60 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
+    on_bus quit >/dev/null || fail "Quit failed"
     wait_for 300 ended || fail "Quit did not end the minimised show"
 }
 # Signals while the show waits or works on its own: its message box, a folder of 20,000 files.
@@ -146,26 +146,44 @@ for i in range(20000): open(f"big/{i:05}.wav", "wb").close()'
 setup_open_during_exit_roll() { cfg '1\ngood.wav@Good@\n'; good; here other.wav; }
 
 mpris=(org.mpris.MediaPlayer2.tamvisk /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player)
-# On a machine busy with other tests, a show that draws a frame in seconds answers as slowly:
-# each question may take most of a minute, and the show minutes to come onto the bus.
-on_bus() { timeout 60 busctl --user --timeout=50 "$1" "${mpris[@]}" "${@:2}" 2>&1; }
+# The player over the session bus, through gdbus (libglib2.0-bin, as the desktop tests use it):
+#   on_bus get-property NAME | set-property NAME TYPE VALUE | call METHOD [s TEXT] | quit
+# prints the answer, or the error. On a machine busy with other tests a show that draws a frame
+# in seconds answers as slowly: each question may take most of a minute, and the show minutes to
+# come onto the bus.
+on_bus() {
+    local what=$1
+    shift
+    case $what in
+        get-property) set -- --method org.freedesktop.DBus.Properties.Get "${mpris[2]}" "$1" ;;
+        set-property) set -- --method org.freedesktop.DBus.Properties.Set "${mpris[2]}" "$1" "<$2 $3>" ;;
+        call) set -- --method "${mpris[2]}.$1" ${3+"'$3'"} ;;
+        quit) set -- --method org.mpris.MediaPlayer2.Quit ;;
+    esac
+    timeout 60 gdbus call --session --timeout 50 --dest "${mpris[0]}" --object-path "${mpris[1]}" "$@" 2>&1
+}
 on_the_bus() { on_bus get-property PlaybackStatus >/dev/null; }
-# The names on the bus and who holds them, or busctl's own complaint, for a failure's message.
-bus_names() { timeout 60 busctl --user list 2>&1 | head -n 30 | tr -s ' ' | tr '\n' ';'; echo " (busctl: ${PIPESTATUS[0]})"; }
-name_released() { ! timeout 60 busctl --user status "${mpris[0]}" >/dev/null 2>&1; }
+# A question to the bus itself.
+to_the_bus() {
+    timeout 60 gdbus call --session --timeout 50 --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method "org.freedesktop.DBus.$1" "${@:2}" 2>&1
+}
+# The names on the bus, or gdbus's own complaint, for a failure's message.
+bus_names() { to_the_bus ListNames | cut -c1-2000; echo " (gdbus: ${PIPESTATUS[0]})"; }
+name_released() { [ "$(to_the_bus NameHasOwner "${mpris[0]}")" = "(false,)" ]; }
 # A request answered with an error that says `refusal`, and the show still playing after it.
 refused_and_playing() {
     local answer
     wait_for 240 on_the_bus || fail "the show never came onto the session bus: $(bus_names)"
     answer=$(on_bus "$@") && fail "\"$*\" was accepted: $answer"
     grep -qF -- "$refusal" <<<"$answer" || fail "the answer to \"$*\" does not say \"$refusal\": $answer"
-    [ "$(on_bus get-property PlaybackStatus)" = 's "Playing"' ] || fail "not playing after \"$*\""
+    [ "$(on_bus get-property PlaybackStatus)" = "(<'Playing'>,)" ] || fail "not playing after \"$*\""
 }
 act_nan_volume() {
     local before
     wait_for 240 on_the_bus || fail "the show never came onto the session bus"
     before=$(on_bus get-property Volume)
-    refusal="not NaN" refused_and_playing set-property Volume d nan
+    refusal="not NaN" refused_and_playing set-property Volume double nan
     [ "$(on_bus get-property Volume)" = "$before" ] || fail "the volume changed: $(on_bus get-property Volume)"
 }
 # A file handed over waits for the main scene, as the track keys do; then it is judged.
@@ -183,7 +201,7 @@ act_open_during_exit_roll() {
     local answer
     wait_for 240 on_the_bus || fail "the show never came onto the session bus"
     wait_for 240 in_phase main || fail "the main scene never came"
-    timeout 60 busctl --user call "${mpris[@]:0:2}" org.mpris.MediaPlayer2 Quit || fail "Quit failed"
+    on_bus quit >/dev/null || fail "Quit failed"
     answer=$(on_bus call OpenUri s "file://$dir/other.wav") && fail "OpenUri was taken during the exit roll"
     grep -qF "the show is ending" <<<"$answer" || fail "the answer does not say the show is ending: $answer"
     # 675 frames: on a busy machine the show draws a few a second.

@@ -35,7 +35,7 @@ shows_main_scene() {
     import -window root "$work/scene.png" 2>/dev/null || return 1
     [ "$(/usr/bin/python3 "$root/tests/e2e/classify_frame.py" "$work/scene.png" "$root/resources")" = main ]
 }
-wait_for 1200 shows_main_scene || fail "the main scene never came"
+wait_for 2400 shows_main_scene || fail "the main scene never came"
 echo "ok: the setup dialog accepted, the intro played past, the main scene shown under memcheck"
 
 show_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$show_id" ]; }

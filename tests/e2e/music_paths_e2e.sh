@@ -31,8 +31,8 @@ status=0
     grep -qF 'unknown option "--loud"' "$work/usage-err.txt" || fail "an unknown option: status $status"
 echo "ok: --help and --version (the version and the licence) print; an unknown option gives the usage on standard error and status 2"
 
-# ---- The music: 1.5 s tones of their own pitch -----------------------------------------------
-tone() { sox -n -r 44100 -c 2 -b 16 "$1" synth 1.5 sine "$2" vol 0.5; }
+# ---- The music: 1.5 s tones of their own pitch (one of a minute) -------------------------------
+tone() { sox -n -r 44100 -c 2 -b 16 "$1" synth "${3:-1.5}" sine "$2" vol 0.5; }
 mkdir -p "$work/music/album/CD 1" "$work/music/lists" "$work/music/tones" "$work/drop"
 tone "$work/tone.wav" 300
 ffmpeg -v error -i "$work/tone.wav" -metadata artist="Ärtist" -metadata title="Sönġ" "$work/music/tagged.ogg"
@@ -47,6 +47,7 @@ tone "$work/music/tones/pls.wav" 800
 printf '[playlist]\nFile1=../tones/pls.wav\nTitle1=From The PLS\nNumberOfEntries=1\n' >"$work/music/lists/list.pls"
 tone "$work/drop/first.wav" 1000
 tone "$work/drop/second.wav" 1200
+tone "$work/drop/long.wav" 900 60
 echo "words" >"$work/drop/notes.txt"
 paths=(tagged.ogg broken.mp3 album lists/list.m3u lists/list.pls missing.ogg)
 
@@ -99,6 +100,17 @@ wait_for 120 still_the_same || fail "too little heard after the drop"
 grep -qE '1000|1200' "$work/heard.txt" && fail "a drop of nothing playable changed the music: $(cat "$work/heard.txt")"
 echo "ok: a drop with nothing playable changes nothing and says so"
 
+# The two files are dropped while a track of a minute plays: whether they play at once then does
+# not hang on how soon a busy machine hands a drop over (the old list's next track is a minute
+# away, where a 1.5 s track could end while the drop is on its way).
+drop "$work/drop/long.wav" || fail "the window did not take the drop of one file"
+mark=$(seconds_heard)
+long_playing() {
+    running
+    heard "$mark" >"$work/heard.txt"
+    grep -qE '(^| )900$' "$work/heard.txt"
+}
+wait_for 120 long_playing || fail "after the drop of one file heard '$(cat "$work/heard.txt")', not 900"
 drop "$work/drop/first.wav" "$work/drop/second.wav" || fail "the window did not take the drop of two files"
 # From the second in which the drop finished: what was playing then, at most, and the new tracks.
 mark=$(seconds_heard)
@@ -108,7 +120,7 @@ switched() {
     grep -qE '(^| )1000 1200 1000( |$)' "$work/heard.txt"
 }
 wait_for 120 switched || fail "after the drop heard '$(cat "$work/heard.txt")', not 1000 1200 1000"
-[ "$(sed -E 's/(^| )1000 1200 1000.*//' "$work/heard.txt" | wc -w)" -le 1 ] || fail "not at once: $(cat "$work/heard.txt")"
+case "$(sed -E 's/(^| )1000 1200 1000.*//' "$work/heard.txt")" in "" | 900) ;; *) fail "not at once: $(cat "$work/heard.txt")" ;; esac
 import -window root "$work/dropped.png" 2>/dev/null || true
 [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp "$work/dropped.png" "$TAMVISK_KEEP_SHOTS"/
 echo "ok: a drop of two files plays them at once, in their order: $(cat "$work/heard.txt")"
