@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
-#include "platform/windows/wide_name.h"
+#include "platform/wide_name.h"
 #endif
 
 #include <algorithm>

@@ -30,7 +30,7 @@
 #include <memory>
 
 #ifdef _WIN32
-#include "platform/windows/wide_name.h"
+#include "platform/wide_name.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
