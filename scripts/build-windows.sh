@@ -19,6 +19,8 @@ packages=(
   cmake pkg-config make
   # running and packaging the program
   wine64 nsis zip
+  # the CJK face the Windows test links the show's face to
+  fonts-wqy-microhei
 )
 bash scripts/install-packages.sh "${packages[@]}"
 

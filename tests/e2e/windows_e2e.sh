@@ -26,6 +26,7 @@ wait_for_window_manager
 sound_checks() { /usr/bin/python3 "$root/tests/e2e/sound_checks.py" "$@"; }
 panel_checks() { /usr/bin/python3 "$root/tests/e2e/panel_checks.py" "$@"; }
 say() { echo "windows: $*"; }
+failed_rows=()  # rows that failed without stopping the rows after them
 keep_shots() { [ -z "${TAMVISK_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$work"/*.raw "$TAMVISK_KEEP_SHOTS"/ 2>/dev/null || true; }
 
 # ---- Wine and the sound server -------------------------------------------------------------
@@ -44,6 +45,15 @@ on_clean_up() {
 # A prefix of its own, made before the clock of any step starts (the first start of Wine in a
 # prefix builds it: half a minute or more on a busy machine).
 "$wine64" wineboot -i >"$work/wineboot.txt" 2>&1 || true
+"$(dirname "$wine64")/wineserver" -w
+# The show's face, Verdana, linked to a CJK face in the registry's font links, where Windows
+# keeps the fallbacks of its faces. Under Wine, wglUseFontOutlinesW then takes the glyphs
+# Verdana lacks from the linked face. A new prefix links none to it (without this the Japanese
+# title is drawn as missing-glyph boxes) and has no CJK face of Windows' own: the link names the
+# one Debian's fonts-wqy-microhei installs (scripts/build-windows.sh).
+"$wine64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Verdana \
+    /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >>"$work/wineboot.txt" 2>&1 ||
+    fail "the font link could not be written into Wine's registry"
 "$(dirname "$wine64")/wineserver" -w
 say "$("$wine64" --version) in a prefix of its own"
 
@@ -202,8 +212,9 @@ kill "$recorder" 2>/dev/null || true
 recorder=""
 
 # ---- File names and titles in other scripts ------------------------------------------------
-# Two files named on the command line, in Japanese and in Cyrillic; without tags, their names
-# are their titles in the marquee.
+# Two files named on the command line, in Cyrillic and in Japanese; without tags, their names
+# are their titles in the marquee. The Cyrillic one first: B then brings the Japanese one, and
+# what is seen of either title does not depend on how long the other took to be seen.
 mkdir -p "$work/world/music"
 first=$(track 0) second_track=$(track 1)
 japanese="夜の飛行.${first##*.}" cyrillic="Ночной полёт.${second_track##*.}"
@@ -212,18 +223,14 @@ ffmpeg -v error -i "$root/music/$first" -map_metadata -1 -c copy "$work/world/mu
 ffmpeg -v error -i "$root/music/$second_track" -map_metadata -1 -c copy -id3v2_version 0 -write_xing 0 "$work/world/music/$cyrillic"
 record "$work/world.raw"
 # Full screen (the dialog's default), so that the screen shows the whole picture with its panel.
-start_show --in "$work/world" --leave-dialog "$wine64" "$exe" "music\\$japanese" "music\\$cyrillic"
+start_show --in "$work/world" --leave-dialog "$wine64" "$exe" "music\\$cyrillic" "music\\$japanese"
 wait_for 180 dialog_up || fail "no setup dialog with the files named"
 dialog=$(window_named '^Tamvisk Setup$')
 wait_for 60 dialog_focused || fail "the setup dialog never had the keyboard focus"
 xdotool key Return
 wait_for 60 dialog_gone || fail "the setup dialog ignored Enter"
 world_main() { running; in_phase main; }
-wait_for 300 world_main || fail "the main scene never came with the files named in Japanese and Cyrillic"
-from=$(size "$work/world.raw")
-wait_for 60 grown_by "$work/world.raw" "$from" $((10 * second)) || fail "the recording stopped growing"
-r=$(is_track "$work/world.raw" "$from" "$work/first.wav" "$work/second.wav") || fail "$japanese did not play: $r"
-say "$japanese, named on the command line, plays: $r"
+wait_for 300 world_main || fail "the main scene never came with the files named in Cyrillic and Japanese"
 
 # The marquee's slot (columns 192-364, rows 580-592), its letters light blue-grey (204, 204,
 # 230): rows holding horizontal strokes (runs of 4 lit pixels or more, 10 pixels in all), which
@@ -248,12 +255,22 @@ title_drawn() {
     running
     shot "$1" && [ "$(stroke_rows "$work/$1.png")" -ge "$2" ]
 }
-wait_for 300 title_drawn japanese 6 || fail "the Japanese title is not drawn in the marquee"
-say "the Japanese title is drawn in the marquee"
-wait_for 60 show_focused || fail "the show's window never had the keyboard focus"
-xdotool key b
 wait_for 300 title_drawn cyrillic 3 || fail "the Cyrillic title is not drawn in the marquee"
 say "the Cyrillic title is drawn in the marquee"
+wait_for 60 show_focused || fail "the show's window never had the keyboard focus"
+xdotool key b
+from=$(size "$work/world.raw")
+wait_for 60 grown_by "$work/world.raw" "$from" $((11 * second)) || fail "the recording stopped growing"
+r=$(is_track "$work/world.raw" $((from + second)) "$work/first.wav" "$work/second.wav") || fail "$japanese did not play: $r"
+say "$japanese, named on the command line, plays: $r"
+# What is seen of its title is said, and the rows after it run on either way: a title drawn
+# as missing-glyph boxes fails the test at its end.
+if wait_for 200 title_drawn japanese 6; then
+    say "the Japanese title is drawn in the marquee"
+else
+    failed_rows+=("the Japanese title is not drawn in the marquee (japanese.png: $(stroke_rows "$work/japanese.png") rows of strokes, 6 wanted)")
+    say "FAILED: ${failed_rows[-1]}"
+fi
 kill -9 "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 pid=""
@@ -299,4 +316,5 @@ else
     wait_for 120 all_gone || fail "the uninstaller left: $(find "$installed" "$menu" 2>/dev/null | head)"
     say "the uninstaller removed the program, its music and its Start-menu entry"
 fi
+[ ${#failed_rows[@]} -eq 0 ] || fail "$(printf '%s; ' "${failed_rows[@]}")"
 echo "ok: the Windows build under Wine"
