@@ -85,6 +85,11 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME tamvisk.exe)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_PACKAGE_EXECUTABLES tamvisk Tamvisk)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# A 64-bit installer for the 64-bit program (Debian's NSIS has the amd64 stubs): it installs
+# into the 64-bit Program Files and registry, and runs where 32-bit programs cannot (a Wine
+# without its 32-bit half, as here).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(open_with_types wav wave aif aiff aifc flac ogg oga opus mp3 m3u m3u8 pls)
 set(open_with_key "Software\\\\Classes\\\\Applications\\\\tamvisk.exe")
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS
