@@ -251,8 +251,11 @@ print(rows)
 PY
 }
 # title_drawn NAME ROWS: a screenshot (kept as NAME.png) whose slot has ROWS rows of strokes.
+# The pointer moves first, as a user's does to read the title: the panel slides away after a
+# while without one, and back when the pointer moves.
 title_drawn() {
     running
+    xdotool mousemove $((400 + SECONDS % 2 * 10)) 300 2>/dev/null || true
     shot "$1" && [ "$(stroke_rows "$work/$1.png")" -ge "$2" ]
 }
 wait_for 300 title_drawn cyrillic 3 || fail "the Cyrillic title is not drawn in the marquee"
