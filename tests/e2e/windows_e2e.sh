@@ -267,11 +267,12 @@ wait_for 60 grown_by "$work/world.raw" "$from" $((11 * second)) || fail "the rec
 r=$(is_track "$work/world.raw" $((from + second)) "$work/first.wav" "$work/second.wav") || fail "$japanese did not play: $r"
 say "$japanese, named on the command line, plays: $r"
 # What is seen of its title is said, and the rows after it run on either way: a title drawn
-# as missing-glyph boxes fails the test at its end.
-if wait_for 200 title_drawn japanese 6; then
+# as missing-glyph boxes fails the test at its end. Drawn whole in the slot, 夜の飛行 has 3 or 4
+# rows of strokes (measured here on Wine's screens); its boxes have their top edge alone.
+if wait_for 200 title_drawn japanese 3; then
     say "the Japanese title is drawn in the marquee"
 else
-    failed_rows+=("the Japanese title is not drawn in the marquee (japanese.png: $(stroke_rows "$work/japanese.png") rows of strokes, 6 wanted)")
+    failed_rows+=("the Japanese title is not drawn in the marquee (japanese.png: $(stroke_rows "$work/japanese.png") rows of strokes, 3 wanted)")
     say "FAILED: ${failed_rows[-1]}"
 fi
 kill -9 "$pid" 2>/dev/null || true
