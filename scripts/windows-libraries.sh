@@ -209,8 +209,12 @@ build_fftw3() {
   # wider kinds would double the build for one 2048-point transform a frame.
   # The library's folders one by one, then the library, its header and package file: not the
   # benchmark, the tests or the wisdom tool.
+  # Without dependency tracking, which a build made once has no use for: configure then writes
+  # no stub for each of its thousands of sources (every processor's kind among them), a
+  # process or two apiece.
   local dir
-  autotools_configure --enable-float --enable-sse2 --disable-fortran --disable-doc --with-our-malloc &&
+  autotools_configure --enable-float --enable-sse2 --disable-fortran --disable-doc --with-our-malloc \
+    --disable-dependency-tracking &&
     for dir in support kernel simd-support dft rdft reodft api; do run_make -C "$dir" || return 1; done &&
     run_make libfftw3f.la fftw3f.pc && run_make -C api install &&
     run_make install-libLTLIBRARIES install-pkgconfigDATA
