@@ -48,6 +48,14 @@ libraries=(
 
 say() { echo "tamvisk: windows libraries: $*" >&2; }
 
+# One run at a time in a cache: a second one (another clone's, say) would remove the sources
+# of a library the first is building, or its folder while the first links against it.
+exec 9>"$cache/lock"
+if ! flock -n 9; then
+  say "another build is using $cache; waiting for it to finish"
+  flock 9
+fi
+
 # The source version of the Linux build's package: what is installed, else apt's candidate.
 source_version() {
   local package=$1 version source
