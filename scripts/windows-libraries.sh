@@ -22,13 +22,6 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 triplet=x86_64-w64-mingw32
 jobs=$(nproc)
 mkdir -p "$cache/logs"
-# One build of the cache at a time: two at once (two clones, a test run beside a build) would
-# unpack into the same work folders and remove each other's files.
-exec 9>"$cache/lock"
-if ! flock -n 9; then
-  echo "tamvisk: windows libraries: another build of $cache is running; waiting for it" >&2
-  flock 9
-fi
 
 # What the library builds use: the cross compiler and its binutils, Debian's MinGW zlib (for
 # TagLib), the build tools, dpkg-source and xz for unpacking, and the UTF-8 headers Debian's
