@@ -21,6 +21,7 @@
 #include "audio/playlist.h"
 #include "audio/playlist_formats.h"
 #include "state/close_request.h"
+#include "platform/paths.h"
 #include "platform/report.h"
 #include "platform/win32/win32.h"
 
@@ -66,10 +67,10 @@ void report_name(const std::string& name, const char* format, const char* detail
 }
 
 std::string lower_extension(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot + 1);
+    const std::string name = name_part(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return "";
+    std::string extension = name.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return extension;
@@ -84,11 +85,6 @@ bool is_playable(const std::string& path) {
 bool is_playlist(const std::string& path) {
     const std::string extension = lower_extension(path);
     return extension == "m3u" || extension == "m3u8" || extension == "pls";
-}
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 const char* open_failure(DWORD error) {
@@ -236,8 +232,8 @@ void add_playlist_file(Search& search, const std::string& name, int nesting) {
     CloseHandle(file);
     if (!read) return;
     text = as_utf8(text);
-    const ParsedPlaylist parsed = lower_extension(name) == "pls" ? parse_pls(text, folder_of(name))
-                                                                : parse_m3u(text, folder_of(name));
+    const ParsedPlaylist parsed = lower_extension(name) == "pls" ? parse_pls(text, folder_part(name))
+                                                                : parse_m3u(text, folder_part(name));
     for (const std::string& problem : parsed.problems) report_name(name, "%s", printable(problem).c_str());
     const std::size_t before = search.found.paths.size();
     search.playlists_open.insert(identity);

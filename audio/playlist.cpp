@@ -1,11 +1,13 @@
 // Reads "music/music.cfg" of the current folder, or else the one of the bundled music installed
-// with the program (<prefix>/share/tamvisk/music/ beside <prefix>/bin/tamvisk): a count, then
-// that many entries of two "@"-terminated fields, a file name and a title. Newlines are dropped
-// from fields wherever they fall; CR LF counts as one newline, as a text-mode stream on the
+// with the program (<prefix>/share/tamvisk/music/ beside <prefix>/bin/tamvisk on Linux, the
+// folder music beside tamvisk.exe on Windows): a count, then that many entries of two
+// "@"-terminated fields, a file name and a title. Newlines are dropped from fields wherever they
+// fall; CR LF counts as one newline, as a text-mode stream on the
 // program's home platform reads it. Titles keep their bytes; title_code_page says how they read
 // (UTF-8 or Windows-1252), MultiByteToWideChar reads them. The titles of tracks a user named are
 // read from their files when first needed. Depends on the C++ library, the platform's file,
-// code-page and tag calls, and platform/report.h to say what is wrong with the file.
+// code-page and tag calls, platform/paths.h, and platform/report.h to say what is wrong with the
+// file.
 #include "audio/playlist.h"
 
 #include "platform/win32/win32.h"
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/paths.h"
 #include "platform/report.h"
 #include "platform/tags/tags.h"
 
@@ -41,19 +44,13 @@ int read_text_char() {
     return c;
 }
 
-// <prefix>/share/tamvisk/music/ for the program at <prefix>/bin/tamvisk; "" when the program's
-// own path is not known.
+// The installed bundled music's folder (platform/paths.h says where it lies beside the
+// program); "" when the program's own path is not known.
 std::string installed_music_folder() {
     char program[4096];
     const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
     if (length == 0 || length >= sizeof program) return "";
-    std::string prefix(program, length);
-    for (int up = 0; up < 2; ++up) {
-        const std::size_t slash = prefix.rfind('/');
-        if (slash == std::string::npos) return "";
-        prefix.erase(slash);
-    }
-    return prefix + "/share/tamvisk/music/";
+    return installed_music_for(std::string(program, length));
 }
 
 bool exists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -141,7 +138,7 @@ const std::string& track_title(std::size_t index) {
     if (!tags.title.empty()) {
         title = tags.artist.empty() ? tags.title : tags.artist + " - " + tags.title;
     } else {
-        title = path.substr(path.rfind('/') + 1);
+        title = name_part(path);
         const std::size_t dot = title.rfind('.');
         if (dot != std::string::npos && dot > 0) title.erase(dot);
     }

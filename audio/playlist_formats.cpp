@@ -1,11 +1,13 @@
 // M3U (with the extended #EXTINF lines) and PLS playlists, read from their text, and natural
-// path order. Depends on the C++ library only.
+// path order. Depends on the C++ library and platform/paths.h (how the system writes a path).
 #include "audio/playlist_formats.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
+
+#include "platform/paths.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ int hex_value(char c) {
 }
 
 // An entry as a local path, or "" with `why` set when it names none.
-std::string local_path(const std::string& entry, const std::string& folder, std::string& why) {
+std::string local_path(const std::string& entry, const std::string& folder, const PathRule& rule, std::string& why) {
     const std::size_t scheme_end = entry.find("://");
     const bool has_scheme =
         scheme_end != std::string::npos && scheme_end > 0 &&
@@ -56,7 +58,7 @@ std::string local_path(const std::string& entry, const std::string& folder, std:
             why = "a name with a zero byte in it";
             return "";
         }
-        return entry[0] == '/' ? entry : folder + entry;
+        return is_absolute_path(entry, rule) ? entry : folder + entry;
     }
     std::string scheme = entry.substr(0, scheme_end);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -80,13 +82,16 @@ std::string local_path(const std::string& entry, const std::string& folder, std:
             path += rest[i];
         }
     }
+    // file:///C:/Music/x.mp3 names C:/Music/x.mp3 where paths begin with a drive.
+    if (rule.drive_letters && path.size() >= 3 && path[0] == '/' && is_absolute_path(path.substr(1, 2), rule))
+        path.erase(0, 1);
     return path;
 }
 
 void add_entry(ParsedPlaylist& parsed, std::size_t line_number, const std::string& entry,
-               const std::string& title, const std::string& folder) {
+               const std::string& title, const std::string& folder, const PathRule& rule) {
     std::string why;
-    std::string path = local_path(entry, folder, why);
+    std::string path = local_path(entry, folder, rule, why);
     if (path.empty())
         parsed.problems.push_back("line " + std::to_string(line_number) + ": " + why + "; left out");
     else
@@ -95,7 +100,7 @@ void add_entry(ParsedPlaylist& parsed, std::size_t line_number, const std::strin
 
 }  // namespace
 
-ParsedPlaylist parse_m3u(const std::string& text, const std::string& folder) {
+ParsedPlaylist parse_m3u(const std::string& text, const std::string& folder, const PathRule& rule) {
     ParsedPlaylist parsed;
     std::string title;  // from the #EXTINF line just before the entry
     const std::vector<std::string> lines = lines_of(text);
@@ -114,13 +119,13 @@ ParsedPlaylist parse_m3u(const std::string& text, const std::string& folder) {
             }
             continue;
         }
-        add_entry(parsed, n + 1, line, title, folder);
+        add_entry(parsed, n + 1, line, title, folder, rule);
         title.clear();
     }
     return parsed;
 }
 
-ParsedPlaylist parse_pls(const std::string& text, const std::string& folder) {
+ParsedPlaylist parse_pls(const std::string& text, const std::string& folder, const PathRule& rule) {
     ParsedPlaylist parsed;
     struct Numbered {
         std::size_t line = 0;  // where FileN stood; 0 when there was no FileN
@@ -172,7 +177,7 @@ ParsedPlaylist parse_pls(const std::string& text, const std::string& folder) {
             parsed.problems.push_back("line " + std::to_string(entry.line) + ": File" +
                                       std::to_string(number) + " names no file; left out");
         else
-            add_entry(parsed, entry.line, entry.file, entry.title, folder);
+            add_entry(parsed, entry.line, entry.file, entry.title, folder, rule);
     }
     return parsed;
 }

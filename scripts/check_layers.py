@@ -14,8 +14,9 @@ Inside platform/ the same holds for its parts, from the bottom up:
     win32/ -> wgl/ -> sound/, tags/ -> desktop/        video/ (on its own)
 
 each including only from the parts below it (and from the files at platform/'s root:
-report.h, sleep_until.h). A part's own workings stay inside it: from outside, sound/ is bass.h
-and track_samples.h and nothing more, and no header named *_internal.h is included from another part.
+report.h, sleep_until.h, wide_name.h, paths.h). A part's own workings stay inside it: from outside,
+sound/ is bass.h and track_samples.h and nothing more, and no header named *_internal.h is included
+from another part.
 Usage: scripts/check_layers.py [--quiet] [project root]
   (prints the arrows, or with --quiet nothing but the problems; status 1 on a violation)
 """

@@ -15,9 +15,11 @@
 #   asan-life  one short life of the sanitized program (tests/e2e/short_life_e2e.sh)
 #   fuzz-build the libFuzzer targets with clang (build-fuzz/)
 #   fuzz-*     each fuzz target for about a minute from its seed corpus in fuzz/corpus/
-# After the build, three lanes run side by side, each a row of stages one after the other: the
+#   windows    scripts/build-windows.sh (the libraries from their cache outside the clone once
+#              built), then tamvisk.exe under Wine on a desktop of its own (tests/e2e/windows_e2e.sh)
+# After the build, four lanes run side by side, each a row of stages one after the other: the
 # tests of build/ (mostly the real time the show takes); the AddressSanitizer build and its
-# tests; ThreadSanitizer's, memcheck's life and fuzzing. The builds of the other lanes run at a lower priority, so the
+# tests; ThreadSanitizer's, memcheck's life and fuzzing; the Windows build and its life under Wine. The builds of the other lanes run at a lower priority, so the
 # shows on screen get the processor first. Each stage's output goes to build/logs/stages/ and
 # is printed whole when the stage ends.
 # Any sanitizer report fails its stage. Leaks inside system libraries are suppressed by
@@ -189,6 +191,12 @@ run_fuzz() {
 stage_fuzz-playlist() { run_fuzz playlist_fuzz 5; }
 stage_fuzz-sound() { run_fuzz sound_fuzz 10; }
 
+# ---- the Windows build under Wine ----------------------------------------------------------
+stage_windows() {
+    background bash scripts/build-windows.sh &&
+        bash tests/e2e/windows_e2e.sh dist/windows/tamvisk.exe
+}
+
 # ---- the run --------------------------------------------------------------------------------
 start=$SECONDS
 lane build
@@ -201,8 +209,9 @@ else
     lane ctest &
     lane asan-build asan-tests asan-life &
     lane tsan memcheck fuzz-build fuzz-playlist fuzz-sound &
+    lane windows &
     wait
-    order=(build ctest asan-build asan-tests asan-life tsan memcheck fuzz-build fuzz-playlist fuzz-sound)
+    order=(build ctest asan-build asan-tests asan-life tsan memcheck fuzz-build fuzz-playlist fuzz-sound windows)
 fi
 
 echo

@@ -2,29 +2,40 @@
 # Cross-builds for MinGW-w64 the libraries that Debian does not ship for Windows, from Debian's own
 # source packages of the versions the Linux build uses (the version installed, else the one apt
 # would install), as static libraries.
-# Each goes into a folder of its own under build-windows-libraries/, named by its source package,
-# its version and a digest of its recipe and compiler; the file LIBRARY in it, written when the
-# build has succeeded, says it is complete, so a second run builds nothing.
+# The cache lives outside the clone, so that a fresh clone (CI, the README's test command) finds
+# the libraries an earlier build made: $TAMVISK_WINDOWS_CACHE, else
+# ${XDG_CACHE_HOME:-~/.cache}/tamvisk/windows-libraries. Each library goes into a folder of its
+# own there, named by its source package, its version and a digest of its recipe and compiler;
+# the file LIBRARY in it, written when the build has succeeded, says it is complete (and how
+# long the first build took), so a second run builds nothing.
 # The sources come through `apt-get source` from the deb-src twins of the system's Debian entries,
-# in an apt directory of this script's own (build-windows-libraries/apt), never the system's.
-# Prints one line per library; each build's output goes to build-windows-libraries/logs/.
+# in an apt directory of this script's own (apt/ in the cache), never the system's.
+# Prints one line per library; each build's output goes to logs/ in the cache.
 # The last line on standard output is the list of install prefixes, separated by ";", for the
 # toolchain file's TAMVISK_WINDOWS_LIBRARIES.
 # Usage: scripts/windows-libraries.sh      (run by scripts/build-windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-cache=$root/build-windows-libraries
+cache=${TAMVISK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tamvisk/windows-libraries}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 triplet=x86_64-w64-mingw32
 jobs=$(nproc)
 mkdir -p "$cache/logs"
+
+# What the library builds use: the cross compiler and its binutils, Debian's MinGW zlib (for
+# TagLib), the build tools, dpkg-source and xz for unpacking, and the UTF-8 headers Debian's
+# TagLib is built with.
+bash scripts/install-packages.sh gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+  binutils-mingw-w64-x86-64 libz-mingw-w64-dev cmake pkg-config make libtool dpkg-dev xz-utils \
+  libutfcpp-dev >&2
 
 # name  the Linux package whose source version is built  licence (for the Windows package's notes);
 # a library comes after those it needs
 libraries=(
   "libjpeg-turbo libjpeg62-turbo-dev IJG-and-BSD-3-Clause"
   "taglib        libtag1-dev         LGPL-2.1-only-or-MPL-1.1"
+  "libsdl2       libsdl2-dev         Zlib"
   "libogg        libogg-dev          BSD-3-Clause"
   "libvorbis     libvorbis-dev       BSD-3-Clause"
   "flac          libflac-dev         BSD-3-Clause"
@@ -36,6 +47,14 @@ libraries=(
 )
 
 say() { echo "tamvisk: windows libraries: $*" >&2; }
+
+# One run at a time in a cache: a second one (another clone's, say) would remove the sources
+# of a library the first is building, or its folder while the first links against it.
+exec 9>"$cache/lock"
+if ! flock -n 9; then
+  say "another build is using $cache; waiting for it to finish"
+  flock 9
+fi
 
 # The source version of the Linux build's package: what is installed, else apt's candidate.
 source_version() {
@@ -123,18 +142,26 @@ cmake_configure() {
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "$@"
 }
+# Builds the named targets (all when none) and installs.
 cmake_build() {
-  cmake --build "$work/build" -j"$jobs" && cmake --install "$work/build"
+  local targets=() t
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$work/build" -j"$jobs" "${targets[@]}" && cmake --install "$work/build"
 }
-configure_build() {
+# Configures with the same posix-threads compilers as the toolchain file; the recipe makes.
+autotools_configure() {
   local includes="" libs="" p
   for p in ${prefixes//;/ }; do includes+=" -I$p/include"; libs+=" -L$p/lib"; done
   (cd "$work/src" &&
+   CC=$triplet-gcc-posix CXX=$triplet-g++-posix AR=$triplet-gcc-ar-posix \
+   RANLIB=$triplet-gcc-ranlib-posix \
    CPPFLAGS="$includes" LDFLAGS="$libs" CFLAGS="-O2" \
    PKG_CONFIG_LIBDIR="$(pkg_config_dirs)" PKG_CONFIG_PATH="" \
    ./configure --host=$triplet --prefix="$prefix" --libdir="$prefix/lib" \
-     --enable-static --disable-shared "$@" &&
-   make -j"$jobs" && make install)
+     --enable-static --disable-shared "$@")
+}
+run_make() {
+  make -C "$work/src" -j"$jobs" "$@"
 }
 pkg_config_dirs() {
   local dirs=/usr/$triplet/lib/pkgconfig p
@@ -157,27 +184,60 @@ build_libvorbis() {
   cmake_configure && cmake_build
 }
 build_flac() {
+  # The library alone: not its test helpers (grabbag, microbench).
   cmake_configure -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
-    -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF && cmake_build
+    -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF &&
+    cmake_build FLAC
 }
 build_opus() {
-  configure_build --disable-doc --disable-extra-programs --disable-stack-protector
+  autotools_configure --disable-doc --disable-extra-programs --disable-stack-protector &&
+    run_make && run_make install
 }
 build_mpg123() {
-  configure_build --disable-components --enable-libmpg123 --with-cpu=x86-64
+  # The decoding library alone, its header and package file: not the player, out123 or syn123.
+  autotools_configure --disable-components --enable-libmpg123 --with-cpu=x86-64 &&
+    run_make src/libmpg123/libmpg123.la libmpg123.pc &&
+    run_make lib_LTLIBRARIES=src/libmpg123/libmpg123.la install-libLTLIBRARIES \
+      nodist_include_HEADERS=src/libmpg123/mpg123.h install-nodist_includeHEADERS \
+      install-includeHEADERS pkgconfig_DATA=libmpg123.pc install-pkgconfigDATA
 }
 build_lame() {
-  configure_build --disable-frontend --disable-gtktest --disable-decoder
+  # The encoding library and its header; libsndfile writes MP3 through it.
+  autotools_configure --disable-frontend --disable-gtktest --disable-decoder &&
+    run_make -C libmp3lame && run_make -C libmp3lame install && run_make -C include install
 }
 build_libsndfile() {
-  cmake_configure -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF \
-    -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF \
-    -DENABLE_PACKAGE_CONFIG=ON && cmake_build
+  # FLAC's header declares its functions as a DLL's unless told that the library is static.
+  cmake_configure -DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+    -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON \
+    -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=ON && cmake_build sndfile
 }
 build_fftw3() {
   # Single precision only: the sound layer uses fftw3f. SSE2 is every x86-64 processor's; the
   # wider kinds would double the build for one 2048-point transform a frame.
-  configure_build --enable-float --enable-sse2 --disable-fortran --disable-doc --with-our-malloc
+  # The library's folders one by one, then the library, its header and package file: not the
+  # benchmark, the tests or the wisdom tool.
+  # Without dependency tracking, which a build made once has no use for: configure then writes
+  # no stub for each of its thousands of sources (every processor's kind among them), a
+  # process or two apiece.
+  local dir
+  autotools_configure --enable-float --enable-sse2 --disable-fortran --disable-doc --with-our-malloc \
+    --disable-dependency-tracking &&
+    for dir in support kernel simd-support dft rdft reodft api; do run_make -C "$dir" || return 1; done &&
+    run_make libfftw3f.la fftw3f.pc && run_make -C api install &&
+    run_make install-libLTLIBRARIES install-pkgconfigDATA
+}
+build_libsdl2() {
+  # The sound layer's decoder resamples with SDL's audio streams, as on Linux; nothing else of SDL
+  # is used, so its video, input, sensor, locale and file-system parts and its own audio drivers
+  # are left out. Its dynamic API is too (by editing its header, the one way SDL allows): its
+  # table names the Windows video driver's functions, which are not built.
+  sed -i 's/^#define SDL_DYNAMIC_API 1$/#define SDL_DYNAMIC_API 0/' "$work/src/src/dynapi/SDL_dynapi.h" &&
+  cmake_configure -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
+    -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
+    -DSDL_FILESYSTEM=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF \
+    -DSDL_XINPUT=OFF -DSDL_WASAPI=OFF -DSDL_DISKAUDIO=OFF && cmake_build SDL2-static
 }
 build_taglib() {
   # Debian's TagLib uses Debian's UTF-8 headers (libutfcpp-dev, headers only), as on Linux.
@@ -194,8 +254,8 @@ for entry in "${libraries[@]}"; do
   read -r name package licence <<<"$entry"
   version=$(source_version "$package")
   recipe=build_${name//-/_}
-  digest=$( { declare -f "$recipe" cmake_configure configure_build; cat "$toolchain"; echo "$compiler"; } |
-            sha256sum | cut -c1-10)
+  digest=$( { declare -f "$recipe" cmake_configure cmake_build autotools_configure run_make
+              cat "$toolchain"; echo "$compiler"; } | sha256sum | cut -c1-10)
   prefix=$cache/$name-${version#*:}-$digest
   if [ ! -f "$prefix/LIBRARY" ]; then
     log=$cache/logs/$name.log
@@ -211,7 +271,8 @@ for entry in "${libraries[@]}"; do
       tail -n 25 "$log" >&2
       exit 1
     fi
-    printf '%s %s %s\n' "$name" "$version" "$licence" >"$prefix/LIBRARY"
+    # name, version, licence, seconds the first build took
+    printf '%s %s %s %s\n' "$name" "$version" "$licence" "$((SECONDS - took))" >"$prefix/LIBRARY"
     rm -rf "$work"
     say "built $name in $((SECONDS - took)) s"
     built=$((built + 1))

@@ -76,6 +76,7 @@ struct FormatCase {
     std::string text;
     std::vector<PlaylistEntry> entries;
     std::vector<std::string> problems;
+    const PathRule* rule = &linux_paths;  // how the playlist's system writes paths
 };
 
 
@@ -94,6 +95,16 @@ const FormatCase format_cases[] = {
      {"line 3: \"http://radio/stream\" is not a local file; left out",
       "line 4: \"smb://host/a.ogg\" is not a local file; left out",
       "line 5: \"file://host/a.ogg\" is not a local file; left out"}},
+    {"m3u: drives and backslashes are parts of names on Linux", false, "C:\\a.mp3\n\\b.ogg\nfile:///D:/e.ogg\n",
+     {{"/pl/C:\\a.mp3", ""}, {"/pl/\\b.ogg", ""}, {"/D:/e.ogg", ""}}, {}},
+    {"m3u written on Windows: drive, root, share, relative, file URL", false,
+     "C:\\Music\\a.mp3\r\n\\b.ogg\r\n\\\\server\\share\\c.flac\r\nsub\\d.wav\r\nfile:///D:/e%20f.ogg\r\n",
+     {{"C:\\Music\\a.mp3", ""}, {"\\b.ogg", ""}, {"\\\\server\\share\\c.flac", ""}, {"/pl/sub\\d.wav", ""},
+      {"D:/e f.ogg", ""}},
+     {},
+     &windows_paths},
+    {"pls written on Windows", true, "[playlist]\r\nFile1=d:\\x.ogg\r\nFile2=y.ogg\r\n",
+     {{"d:\\x.ogg", ""}, {"/pl/y.ogg", ""}}, {}, &windows_paths},
     {"m3u: an encoded zero byte refused", false, "file:///a%00b.ogg\n", {}, {"line 1: a name with a zero byte in it; left out"}},
     {"m3u: EXTINF without a comma", false, "#EXTINF:12 Song\na.ogg\n", {{"/pl/a.ogg", ""}},
      {"line 1: #EXTINF without a comma before its title; its title is not used"}},
@@ -117,7 +128,7 @@ class PlaylistFormat : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(PlaylistFormat, Reads) {
     const FormatCase& c = GetParam();
-    const ParsedPlaylist parsed = c.pls ? parse_pls(c.text, "/pl/") : parse_m3u(c.text, "/pl/");
+    const ParsedPlaylist parsed = c.pls ? parse_pls(c.text, "/pl/", *c.rule) : parse_m3u(c.text, "/pl/", *c.rule);
     EXPECT_EQ(parsed.entries, c.entries);
     EXPECT_EQ(parsed.problems, c.problems);
 }

@@ -165,6 +165,26 @@ bool open_as_output(const Output& out, std::string* why) {
     return true;
 }
 
+#ifdef _WIN32
+
+// Caller's thread: opens the default output and lets it play: Windows' own audio engine, the one
+// route there.
+bool open_output(bool, std::string* why) {
+    SoundLayer& L = layer();
+    L.last_try = Clock::now();
+    if (!open_as_output(wasapi_output, why)) return false;
+    L.driver = "wasapi";
+    return true;
+}
+
+// What the outputs need before any opens, and after the last has closed: nothing on Windows.
+bool start_audio(std::string*) {
+    return true;
+}
+void stop_audio() {}
+
+#else
+
 // Caller's thread: opens the default output and lets it play. Where a PulseAudio server answers
 // (PulseAudio, or PipeWire's service for it) and the user has not asked SDL for another driver,
 // the layer's own stream on it; otherwise SDL's. `fresh`: SDL's audio driver is started anew
@@ -193,6 +213,16 @@ bool open_output(bool fresh, std::string* why) {
     L.device_is_recording = L.driver == "disk" || L.driver == "dummy";
     return true;
 }
+
+// What the outputs need before any opens, and after the last has closed: SDL's audio subsystem.
+bool start_audio(std::string* why) {
+    return sdl_audio_start("", layer().names, why);
+}
+void stop_audio() {
+    sdl_audio_stop();
+}
+
+#endif
 
 // Caller's thread: the silent output mixes, when nothing else does.
 void start_silent_output() {
@@ -313,7 +343,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND) {
         return FALSE;
     }
     std::string why;
-    const bool have_device = sdl_audio_start("", L.names, &why) && open_output(false, &why);
+    const bool have_device = start_audio(&why) && open_output(false, &why);
     if (!have_device)
         report_problem("sound", "no audio output device could be opened (%s); playing into a silent output",
                        why.c_str());
@@ -346,7 +376,7 @@ BOOL BASS_Free() {
     L.idle_closed = false;
     L.output_lost = false;
     L.open = false;
-    sdl_audio_stop();
+    stop_audio();
     return TRUE;
 }
 

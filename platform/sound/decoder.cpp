@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include "platform/wide_name.h"
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +30,33 @@ constexpr int min_source_rate = 1000;             // Hz; no audio file is really
 // the resampler's rounding.
 constexpr std::uint64_t tolerated_shortfall_frames = output_rate / 10;
 constexpr double assumed_bytes_per_second = 4000.0;  // 32 kbit/s: a generous length for a file without one
+
+// How files are opened: never inherited by a program started later; on Linux without waiting (a
+// FIFO under the name would hold the caller); on Windows in binary mode, the only one for audio.
+#ifdef _WIN32
+constexpr int read_flags = O_RDONLY | O_BINARY | O_NOINHERIT;
+constexpr int discard_flags = O_WRONLY | O_NOINHERIT;
+constexpr const char* discard_device = "NUL";
+#else
+constexpr int read_flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+constexpr int discard_flags = O_WRONLY | O_CLOEXEC;
+constexpr const char* discard_device = "/dev/null";
+#endif
+
+// Opens `path` with read_flags. On Windows by its UTF-16 name, so that a name beyond the
+// system's code page opens too.
+int open_by_name(const std::string& path) {
+#ifdef _WIN32
+    const std::wstring wide = wide_name(path.c_str());
+    if (wide.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return _wopen(wide.c_str(), read_flags);
+#else
+    return open(path.c_str(), read_flags);
+#endif
+}
 
 }  // namespace
 
@@ -55,13 +85,13 @@ Stream::~Stream() {
 namespace {
 
 // libsndfile's MP3 decoder prints its own notes about damaged data on standard error; they would
-// repeat at every retry of a damaged file, so standard error is parked on /dev/null meanwhile
+// repeat at every retry of a damaged file, so standard error is parked on the null device meanwhile
 // (for the few milliseconds of the open; the layer says the reason once).
 // Takes `descriptor` over: libsndfile closes it with the file, or here when it cannot be read.
 SNDFILE* open_quietly(int descriptor, SF_INFO& info) {
     std::fflush(stderr);
     int saved = dup(STDERR_FILENO);
-    int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int nowhere = open(discard_device, discard_flags);
     if (saved >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
     SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);
     if (!file) close(descriptor);
@@ -267,7 +297,7 @@ void run_decoder(Decoder* d) {
 std::shared_ptr<Stream> open_stream(Decoder& d, const std::string& path, std::string* why) {
     // Opened without waiting and judged by what was opened: a FIFO or a device under the name
     // would hold the caller for ever, and the name may change between a look and an open.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = open_by_name(path);
     if (descriptor < 0) return refused(why, std::strerror(errno));
     struct stat info_on_disk {};
     if (fstat(descriptor, &info_on_disk) != 0 || !S_ISREG(info_on_disk.st_mode) || info_on_disk.st_size == 0) {

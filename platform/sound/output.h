@@ -2,6 +2,8 @@
 // - pulse_output (pulse_output.cpp): a PulseAudio server's own playback stream (PipeWire's too),
 //   filled far ahead and written over when the mix changes;
 // - sdl_output (sdl_output.cpp): SDL2's audio callback, on whatever driver SDL picks;
+// - wasapi_output (wasapi_output.cpp, Windows only): Windows' own audio engine, a shared stream on
+//   the default device;
 // - silent_output (silent_output.cpp): no device at all; consumes the mix at real-time pace, so
 //   positions advance and the show runs.
 // Each output is opened and closed on the caller's thread and mixes on a thread of its own. The
@@ -43,8 +45,11 @@ struct Output {
 extern const Output pulse_output;
 extern const Output sdl_output;
 extern const Output silent_output;
+#ifdef _WIN32
+extern const Output wasapi_output;
+#endif
 
-// SDL's audio, which sdl_output plays through. Caller's thread.
+// SDL's audio, which sdl_output plays through (not on Windows). Caller's thread.
 // Starts SDL's audio subsystem, on `driver` when it is not empty (else SDL's own choice or the
 // user's SDL_AUDIODRIVER), with `names` for what its drivers tell a sound server; false with
 // SDL's reason.

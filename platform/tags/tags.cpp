@@ -29,7 +29,9 @@
 #include <cstring>
 #include <memory>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/wide_name.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <taglib/tfilestream.h>
@@ -100,7 +102,10 @@ struct OpenedTrack {
 OpenedTrack open_track(const char* path) {
     OpenedTrack opened;
 #ifdef _WIN32
-    opened.file = std::make_unique<TagLib::FileRef>(path, false);
+    // By its UTF-16 name, which reaches names beyond the system's code page.
+    const std::wstring wide = wide_name(path);
+    if (wide.empty()) return opened;
+    opened.file = std::make_unique<TagLib::FileRef>(wide.c_str(), false);
 #else
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return opened;

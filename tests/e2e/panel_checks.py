@@ -15,6 +15,11 @@
       the 2 seconds of captured output (44100 Hz stereo float32) from FRAME on are a passage of
       REFERENCE (normalised correlation above 0.9 at the best offset) and not of OTHER (below
       0.7: the bundled tracks share some material, so a passage can half match another track)
+  panel_checks.py audio-through-dropouts CAPTURE.raw FRAME REFERENCE.wav OTHER.wav
+      the same for an output that ran dry now and then on a starved machine and went on where it
+      stopped (or lost a piece): with the capture's silences of 1.5 ms or more taken out, five
+      or more of the half-second pieces of the next 10 s heard are passages of REFERENCE and
+      none of OTHER
 """
 import sys
 import wave
@@ -96,6 +101,50 @@ def best_match(window, reference):
     return float(scores[best]), best
 
 
+def without_silences(samples, shortest=64):
+    """samples without their runs of silence (below 0.001) of `shortest` samples or more."""
+    quiet = numpy.concatenate(([0], (numpy.abs(samples) < 0.001).astype(int), [0]))
+    edges = numpy.flatnonzero(numpy.diff(quiet))
+    keep = numpy.ones(len(samples), dtype=bool)
+    for start, end in zip(edges[0::2], edges[1::2]):
+        if end - start >= shortest:
+            keep[start:end] = False
+    return samples[keep]
+
+
+class Passages:
+    """Finds where short pieces lie in one track, at a quarter of the rate (enough to tell music
+    apart, and four times quicker), with the track's transform made once."""
+
+    def __init__(self, path, longest):
+        self.track = read_wav(path)[::4]
+        self.size = 1
+        while self.size < len(self.track) + longest:
+            self.size *= 2
+        self.spectrum = numpy.fft.rfft(self.track, self.size)
+        self.energy = numpy.concatenate(([0.0], numpy.cumsum(self.track ** 2)))
+
+    def best(self, piece):
+        piece = piece[::4]
+        n = len(piece)
+        products = numpy.fft.irfft(self.spectrum * numpy.conj(numpy.fft.rfft(piece, self.size)), self.size)
+        products = products[:len(self.track) - n + 1]
+        norms = numpy.sqrt((self.energy[n:] - self.energy[:-n]) * float((piece ** 2).sum())) + 1e-12
+        return float((products / norms).max())
+
+
+def audio_through_dropouts(capture_path, frame, reference_path, other_path):
+    captured = mono(numpy.fromfile(capture_path, dtype="<f4").astype(numpy.float64))
+    heard = without_silences(captured[frame:])[:10 * 44100]
+    pieces = [heard[i:i + 22050] for i in range(0, len(heard) - 22050 + 1, 22050)]
+    reference, other = Passages(reference_path, 22050), Passages(other_path, 22050)
+    ours = sum(1 for piece in pieces if reference.best(piece) > 0.9)
+    theirs = sum(1 for piece in pieces if other.best(piece) > 0.9)
+    print(f"{len(heard) / 44100:.1f} s heard: of {len(pieces)} half-second pieces, {ours} are passages "
+          f"of {reference_path.split('/')[-1]}, {theirs} of {other_path.split('/')[-1]}")
+    return ours >= 5 and theirs == 0
+
+
 def audio(capture_path, frame, reference_path, other_path):
     captured = mono(numpy.fromfile(capture_path, dtype="<f4").astype(numpy.float64))
     window = captured[frame:frame + 2 * 44100]
@@ -118,6 +167,8 @@ elif command == "help":
     ok = help_sheet(*args[:3])
 elif command == "audio":
     ok = audio(args[0], int(args[1]), args[2], args[3])
+elif command == "audio-through-dropouts":
+    ok = audio_through_dropouts(args[0], int(args[1]), args[2], args[3])
 else:
     sys.exit(f"unknown check {command}")
 sys.exit(0 if ok else 1)
