@@ -48,6 +48,14 @@ libraries=(
 
 say() { echo "tamvisk: windows libraries: $*" >&2; }
 
+# One run at a time in a cache: a second one (another clone's, say) would remove the sources
+# of a library the first is building, or its folder while the first links against it.
+exec 9>"$cache/lock"
+if ! flock -n 9; then
+  say "another build is using $cache; waiting for it to finish"
+  flock 9
+fi
+
 # The source version of the Linux build's package: what is installed, else apt's candidate.
 source_version() {
   local package=$1 version source
@@ -209,8 +217,12 @@ build_fftw3() {
   # wider kinds would double the build for one 2048-point transform a frame.
   # The library's folders one by one, then the library, its header and package file: not the
   # benchmark, the tests or the wisdom tool.
+  # Without dependency tracking, which a build made once has no use for: configure then writes
+  # no stub for each of its thousands of sources (every processor's kind among them), a
+  # process or two apiece.
   local dir
-  autotools_configure --enable-float --enable-sse2 --disable-fortran --disable-doc --with-our-malloc &&
+  autotools_configure --enable-float --enable-sse2 --disable-fortran --disable-doc --with-our-malloc \
+    --disable-dependency-tracking &&
     for dir in support kernel simd-support dft rdft reodft api; do run_make -C "$dir" || return 1; done &&
     run_make libfftw3f.la fftw3f.pc && run_make -C api install &&
     run_make install-libLTLIBRARIES install-pkgconfigDATA

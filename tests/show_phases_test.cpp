@@ -40,6 +40,9 @@ struct Tone {
 };
 const Tone list_tones[] = {{"one.wav", 330.0, 6.0}, {"two.wav", 440.0, 12.0}, {"three.wav", 550.0, 4.0}};
 const Tone new_tones[] = {{"new-one.wav", 880.0, 4.0}, {"new-two.wav", 990.0, 4.0}};
+// In place of the first track where a case acts within the intro: an intro of 6.2 s, which the
+// first frame does not outlast even on a machine loaded many times over.
+const Tone long_first = {"long-one.wav", 330.0, 60.0};
 
 // A roll of 674 steps of 0.003 from -1.52 to 0.5, then the frame that ends the show.
 constexpr int exit_roll_frames = 675;
@@ -50,6 +53,7 @@ protected:
         capture = capture_output_to_disk();
         for (const Tone& t : list_tones) ASSERT_TRUE(write_tone(path_of(t), ToneFormat::wav, 44100, 1, t.hz, t.seconds));
         for (const Tone& t : new_tones) ASSERT_TRUE(write_tone(path_of(t), ToneFormat::wav, 44100, 1, t.hz, t.seconds));
+        ASSERT_TRUE(write_tone(path_of(long_first), ToneFormat::wav, 44100, 1, long_first.hz, long_first.seconds));
         ASSERT_TRUE(register_show_window_class());
     }
     static std::string path_of(const Tone& t) { return scratch_folder() + "/" + t.name; }
@@ -76,16 +80,17 @@ protected:
             DestroyWindow(window);
         }
     }
-    // The show as start-up leaves it, on the window on screen: the list's first track playing,
-    // the intro about to be drawn.
-    void start_show() {
+    // The show as start-up leaves it, on the window on screen: the list's first track (or
+    // `first` in its place) playing, the intro about to be drawn.
+    void start_show(const Tone& first = list_tones[0]) {
         player::shut_down_player();
         show = ShowState{};
         show.main_window = window;
         playlist = Playlist{};
         for (const Tone& t : list_tones) {
-            playlist.paths.push_back(path_of(t));
-            playlist.titles.push_back(t.name);
+            const Tone& track = &t == list_tones ? first : t;
+            playlist.paths.push_back(path_of(track));
+            playlist.titles.push_back(track.name);
         }
         ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
         ASSERT_FALSE(IsIconic(window));
@@ -193,7 +198,7 @@ TEST_F(ShowPhases, NewMusicWaitsForTheMainSceneAndIsRefusedInTheRoll) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh_show(&c == cases);
+        start_show(c.in_roll ? list_tones[0] : long_first);
         ASSERT_TRUE(frames_until([] { return show.frame_counter >= 1; })) << "the intro's first frame";
         ASSERT_TRUE(show.intro_active) << "the first frame drawn was already past the intro";
         if (c.in_roll) {

@@ -193,6 +193,51 @@ TEST(SoundMixer, FreedStreamLingersUntilTheNextPlaysThenTheTwoCrossOver) {
     EXPECT_TRUE(m.departing.empty());
 }
 
+TEST(SoundMixer, ChangeOfTrackIsHeardWholeWhenItEnds) {
+    struct Case {
+        const char* name;
+        int held_frames;  // mixed between the change's first call and its end
+        int pieces_back;  // then taken back, as a sound server's stream does, and mixed again
+    };
+    const Case cases[] = {
+        {"a quick change", 441 * 2, 0},
+        {"a caller kept waiting past the linger", 441 * 40, 0},
+        {"the held mixes taken back: the change is heard from there", 441 * 20, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto old_track = decoded_stream(40000);
+        Mixer m = playing(old_track);
+        keep_mixes(m, true);
+        mix_in_pieces(m, 441 * 4, 441);
+        // The player's change: stop, free, start, a new stream played.
+        hold_mix(m);
+        m.running = false;
+        bool departing = false;
+        remove_stream(m, 1, &departing);
+        ASSERT_TRUE(departing);
+        m.running = true;
+        auto new_track = decoded_stream(20000, 20000);
+        m.streams[2] = new_track;
+        play_stream(m, *new_track, true);
+        std::vector<float> held = mix_in_pieces(m, c.held_frames, 441);
+        for (int i = 0; i < c.held_frames; ++i)
+            ASSERT_NEAR(held[i * 2], left_of(441 * 4 + i), 1e-5f) << "held frame " << i;
+        EXPECT_EQ(new_track->mixed_in_pass, 0u);
+
+        release_mix(m);
+        const int undone = take_back(m, 441 * c.pieces_back);
+        ASSERT_EQ(undone, 441 * c.pieces_back);
+        const int from = 441 * 4 + c.held_frames - undone;  // where the old track stands now
+        std::vector<float> out = mix_in_pieces(m, 441 * 2, 441);
+        for (int i = 0; i < 441 * 2; ++i) {
+            const float in = std::min(1.0f, float(i + 1) / ramp_frames);
+            ASSERT_NEAR(out[i * 2], left_of(from + i) * (1.0f - in) + left_of(20000 + i) * in, 1e-5f)
+                << "frame " << i << " after the change";
+        }
+    }
+}
+
 TEST(SoundMixer, FreedStreamThatIsSilentGoesAtOnceAndUnknownHandlesAreRefused) {
     auto s = decoded_stream(1000);
     Mixer m;

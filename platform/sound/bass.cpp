@@ -449,12 +449,20 @@ void name_sound_output(const char* application, const char* stream, const char* 
 }
 
 void begin_track_change() {
-    layer().change_depth++;
+    SoundLayer& L = layer();
+    if (L.change_depth++ > 0) return;
+    std::lock_guard<std::mutex> guard(L.lock);
+    hold_mix(L.mixer);
 }
 
 void end_track_change() {
     SoundLayer& L = layer();
-    if (L.change_depth == 0 || --L.change_depth > 0 || !L.change_pending) return;
+    if (L.change_depth == 0 || --L.change_depth > 0) return;
+    {
+        std::lock_guard<std::mutex> guard(L.lock);
+        release_mix(L.mixer);
+    }
+    if (!L.change_pending) return;
     L.change_pending = false;
     mix_changed();
 }

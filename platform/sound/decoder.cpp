@@ -6,7 +6,9 @@
 #include <SDL2/SDL.h>
 #include <sndfile.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include "platform/wide_name.h"
@@ -261,6 +263,11 @@ bool wants_frames(const Stream& s) {
 // The decoder thread: keeps every stream's ring filled ahead of the output, and closes the files
 // of freed streams once the layer lets them go.
 void run_decoder(Decoder* d) {
+    // The output waits for these frames, and a new stream starts with only a quarter of a second
+    // decoded: a decoder that a loaded machine keeps from running longer than that is heard as a
+    // dropout. A raised priority where the system allows it, as the sound server's writer has;
+    // the decoder needs only a small share of a processor.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -10);
     StreamList streams;
     StreamList hungry;
     StreamList closing;

@@ -7,10 +7,13 @@
 namespace {
 
 // The level `s` is heading for. A freed stream lingers at full level while the output runs and
-// no other stream has started since, for at most linger_frames.
+// no other stream has started since, for at most linger_frames. Within a change of track, the
+// output runs and the streams play as they did when it began.
 float target_level(const Mixer& m, const Stream& s) {
-    if (!m.running || !s.playing) return 0.0f;
-    if (s.departed) return m.plays == s.departed_at_play && s.linger_left > 0 ? 1.0f : 0.0f;
+    const bool running = m.holding ? m.running_held : m.running;
+    const std::uint64_t plays = m.holding ? m.plays_held : m.plays;
+    if (!running || !s.playing || s.played_at > plays) return 0.0f;
+    if (s.departed) return plays == s.departed_at_play && s.linger_left > 0 ? 1.0f : 0.0f;
     return 1.0f;
 }
 
@@ -83,7 +86,7 @@ bool mix_stream_frames(Mixer& m, Stream& s, float* out, int frames, int done) {
         s.ring_start = (s.ring_start + take) % ring_frames;
         s.ring_count -= take;
         s.mixed_in_pass += take;
-        if (s.departed) s.linger_left -= std::min<std::uint64_t>(s.linger_left, take);
+        if (s.departed && !m.holding) s.linger_left -= std::min<std::uint64_t>(s.linger_left, take);
         if (s.mixed_in_pass == s.pass_frames) {
             s.pass_end_pending = true;
             crossed = true;
@@ -195,6 +198,17 @@ void keep_mixes(Mixer& m, bool keep) {
     m.mixes_kept_count = 0;
 }
 
+void hold_mix(Mixer& m) {
+    if (m.holding) return;
+    m.holding = true;
+    m.running_held = m.running;
+    m.plays_held = m.plays;
+}
+
+void release_mix(Mixer& m) {
+    m.holding = false;
+}
+
 void play_stream(Mixer& m, Stream& s, bool loop) {
     if (s.started) {
         // Again from the start: what was decoded ahead belongs to the old position.
@@ -205,6 +219,7 @@ void play_stream(Mixer& m, Stream& s, bool loop) {
         s.level = 0.0f;
     }
     m.plays++;
+    s.played_at = m.plays;
     s.started = true;
     s.playing = true;
     s.looping = loop;

@@ -49,6 +49,10 @@ struct Mixer {
     std::uint64_t plays = 0;                // BASS_StreamPlay calls so far
     std::uint64_t mixes = 0;                // output buffers mixed so far
     bool running = false;                   // the output runs (BASS_Start), not halted
+    bool holding = false;                   // a change of track is under way: the streams sound
+                                            // as they did when it began, until it ends
+    bool running_held = false;              // `running` when the change began
+    std::uint64_t plays_held = 0;           // `plays` when the change began
     bool audible = false;                   // the last mix held a stream's sound
     float volume = 1.0f;                    // scales the mix
     float applied_volume = 1.0f;            // the gain reached, ramped towards volume
@@ -74,6 +78,13 @@ int take_back(Mixer& m, int frames);
 
 // From now on keep (or stop keeping) the mixes for take_back; the kept ones are dropped.
 void keep_mixes(Mixer& m, bool keep);
+
+// A change of track begins (hold_mix) and ends (release_mix). Meanwhile the mix goes on as it
+// stood when the change began: a halt, a freed stream and a started one are heard together when
+// it ends, and a caller kept from running in the middle leaves no silence in the output's queue.
+// A freed stream's linger does not run out meanwhile.
+void hold_mix(Mixer& m);
+void release_mix(Mixer& m);
 
 // Plays `s` from the start of a pass; a stream played before starts again from its start.
 void play_stream(Mixer& m, Stream& s, bool loop);

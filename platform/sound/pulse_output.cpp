@@ -10,12 +10,16 @@
 // Approximations:
 // - Sound is taken back only in the pieces it was mixed in, and never over a track's end: a
 //   change made just after one waits for the end to play out (at most the queue's 200 ms).
-// - Where the server reads now is asked of it when a change comes, plus the time since it said
-//   so; the rewrite starts 40 ms beyond that, more than the server takes at once (PipeWire about
-//   11 ms) and the time the rewrite takes to reach it. One that still reaches the server after
-//   it has read past that point is heard as a click.
-// - A change of track whose caller is kept from running for longer than the queue holds beyond
-//   that point (about 160 ms) between its first call and its end is heard as a silence there.
+// - Where the server reads now is asked of it when a change comes, and carried forward at the
+//   stream's pace from the freshest of its recent answers: a server that was itself kept from
+//   running answers with where it read some cycles ago (PipeWire's PulseAudio service was seen
+//   60 ms behind on a loaded machine). The rewrite starts 40 ms beyond that point, more than the
+//   server takes at once (PipeWire about 11 ms) and the time the rewrite takes to reach it. One
+//   that still reaches the server after it has read past that point is heard as a click, or as
+//   a silence of the server's own cycles.
+// - A change of track is written over the queue once, when it ends (bass.h); until then the
+//   queue is kept filled with the track that played, so a caller kept from running in the
+//   middle of a change delays it rather than leaving a silence.
 //
 // Threads: the caller's thread opens and closes the stream and asks for a rewrite; the writer
 // thread runs the connection's main loop, fills the queue as the server asks for more and does
@@ -57,6 +61,19 @@ constexpr int ahead_frames = rate / 25;          // 40 ms
 constexpr int low_frames = rate / 20;            // 50 ms
 constexpr auto connect_limit = std::chrono::seconds(2);
 constexpr auto timing_limit = std::chrono::milliseconds(100);
+// The server's recent answers on where it reads, kept to tell a stale one from a fresh one: it
+// says so every few hundred milliseconds by itself (PA_STREAM_AUTO_TIMING_UPDATE), and at each
+// rewrite. An answer older than this is not carried forward (the clocks may drift apart).
+constexpr int kept_reads = 8;
+constexpr auto read_memory = std::chrono::seconds(2);
+
+using Clock = std::chrono::steady_clock;
+
+// Where the server read, and when.
+struct ReadPoint {
+    std::int64_t frame = 0;
+    Clock::time_point at;
+};
 
 struct ServerStream {
     MixSource mixer{};
@@ -75,6 +92,9 @@ struct ServerStream {
     bool seek_next = false;       // the next piece goes at `written`, over what is queued there
     int rewrite_left = 0;         // frames taken back and not yet written again
     bool waiting = false;         // the last fill stopped for the decoder, not for the server
+    ReadPoint reads[kept_reads];  // the server's recent answers while it played, as a ring
+    int reads_kept = 0;
+    int reads_next = 0;
     std::vector<float> piece = std::vector<float>(std::size_t(piece_frames) * channels);
 };
 
@@ -149,25 +169,64 @@ bool fill(ServerStream& o) {
     }
 }
 
+// Writer thread: notes where the server's timing answer says it reads, while it plays.
+void note_read_point(ServerStream& o) {
+    const pa_timing_info* timing = pa_stream_get_timing_info(o.stream);
+    if (!timing || timing->read_index_corrupt || !timing->playing) return;
+    timeval now;
+    pa_gettimeofday(&now);
+    const auto age = std::chrono::microseconds(pa_timeval_diff(&now, &timing->timestamp));
+    o.reads[o.reads_next] = {timing->read_index / std::int64_t(frame_bytes), Clock::now() - age};
+    o.reads_next = (o.reads_next + 1) % kept_reads;
+    o.reads_kept = std::min(o.reads_kept + 1, kept_reads);
+}
+
+// Writer thread: the server stopped or started reading; what it said before no longer runs on
+// at the stream's pace.
+void forget_read_points(ServerStream& o) {
+    o.reads_kept = 0;
+}
+
+// Writer thread: where the server reads now, as far as its recent answers tell: each carried
+// forward by the time since, the furthest of them (a stale answer only falls short). -1 when
+// it has not said so lately.
+std::int64_t read_point_now(const ServerStream& o) {
+    const auto now = Clock::now();
+    std::int64_t furthest = -1;
+    for (int i = 0; i < o.reads_kept; ++i) {
+        const ReadPoint& r = o.reads[i];
+        if (now - r.at > read_memory) continue;
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - r.at).count();
+        furthest = std::max(furthest, r.frame + std::int64_t(since) * rate / 1000000);
+    }
+    return furthest;
+}
+
 // Writer thread: the mix changed. The server says where it reads; everything mixed beyond a
 // little past that point is taken back, to be mixed again and written over the old.
 void rewrite(ServerStream& o) {
-    bool answered = false;
-    pa_operation* asked = pa_stream_update_timing_info(
-        o.stream, [](pa_stream*, int, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
-    if (!asked) return;
-    const bool known = run_until(o, [&] { return answered; }, timing_limit);
-    if (!answered) pa_operation_cancel(asked);
-    pa_operation_unref(asked);
-    if (!known) return;
+    // Asked twice, the second time once the first is answered: a server that was kept from
+    // running may answer at once with where it read before it caught up, and has by the second.
+    // Both within the one limit, as the queue is not filled meanwhile; a second answer that
+    // does not come in time leaves the first.
+    const auto deadline = std::chrono::steady_clock::now() + timing_limit;
+    for (int question = 0; question < 2; ++question) {
+        bool answered = false;
+        pa_operation* asked = pa_stream_update_timing_info(
+            o.stream, [](pa_stream*, int, void* flag) { *static_cast<bool*>(flag) = true; }, &answered);
+        if (!asked) return;
+        const bool known = run_until(o, [&] { return answered; }, deadline - std::chrono::steady_clock::now());
+        if (!answered) pa_operation_cancel(asked);
+        pa_operation_unref(asked);
+        if (!known && question == 0) return;
+        if (!known) break;
+    }
     const pa_timing_info* timing = pa_stream_get_timing_info(o.stream);
     if (!timing || timing->read_index_corrupt) return;
-    std::int64_t read = timing->read_index / std::int64_t(frame_bytes);
-    if (timing->playing) {
-        timeval now;
-        pa_gettimeofday(&now);
-        read += std::int64_t(pa_timeval_diff(&now, &timing->timestamp) * rate / 1000000);
-    }
+    // The answer itself was noted as it came (the latency update callback).
+    // Not playing (yet, or after running dry), it reads nowhere beyond the index it gave.
+    const std::int64_t read = timing->playing ? read_point_now(o) : timing->read_index / std::int64_t(frame_bytes);
+    if (read < 0) return;
     const std::int64_t back = o.written - (read + ahead_frames);
     if (back < piece_frames) return;
     const int undone = o.mixer.take_back(int(std::min<std::int64_t>(back, queue_frames * 2)));
@@ -239,6 +298,13 @@ bool open(const MixSource& mixer, const OutputNames& names, std::string* why) {
         release(*o);
         return false;
     }
+    // Callbacks on the writer thread, which runs the connection's main loop.
+    pa_stream_set_latency_update_callback(
+        o->stream, [](pa_stream*, void* stream) { note_read_point(*static_cast<ServerStream*>(stream)); }, o.get());
+    pa_stream_set_underflow_callback(
+        o->stream, [](pa_stream*, void* stream) { forget_read_points(*static_cast<ServerStream*>(stream)); }, o.get());
+    pa_stream_set_started_callback(
+        o->stream, [](pa_stream*, void* stream) { forget_read_points(*static_cast<ServerStream*>(stream)); }, o.get());
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(o->stream);
     o->queue_bytes = granted ? granted->tlength : attr.tlength;
     current = o.release();

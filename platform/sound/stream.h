@@ -57,6 +57,7 @@ struct Stream {
 
     // Under lock: the mixer's.
     bool started = false;                  // BASS_StreamPlay or queue_stream_after has been called
+    std::uint64_t played_at = 0;           // the mixer's `plays` after its last BASS_StreamPlay
     bool playing = false;                  // the output mixes this stream
     bool looping = false;                  // a pass is followed by the next from the start
     std::uint64_t mixed_in_pass = 0;       // frames of the current pass handed to the output

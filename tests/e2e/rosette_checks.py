@@ -19,8 +19,12 @@ bottom edge there as a faint line.
       taken; writes LISTING, one line per grab: "BEFORE AFTER LIT", the frames in CAPTURE.raw
       (SDL's disk driver, 44100 Hz stereo float32; 0 without it) just before and just after
       the grab and the lit pixels in the rosette's region; keeps every tenth grab in SHOTS_DIR
-  rosette_checks.py music LISTING
-      more than two thirds of the grabs have at least 50 lit pixels
+  rosette_checks.py music CAPTURE.raw LISTING
+      of the grabs taken while the music was heard (the captured output louder than 0.05 in
+      each 35 ms step of the 500 ms before the grab; grabs that took longer than 0.1 s are left
+      out), more than two thirds have at least 50 lit pixels; exits 2 while fewer than 20 such
+      grabs have been taken. A loaded machine may starve the output for a moment: what was not
+      heard is not judged.
   rosette_checks.py silence LISTING
       no grab has more than 5 lit pixels
   rosette_checks.py beats CAPTURE.raw LISTING
@@ -102,11 +106,37 @@ def read_listing(listing):
     return [tuple(int(v) for v in line.split()) for line in open(listing)]
 
 
-def music(listing):
-    c = [lit for _, _, lit in read_listing(listing)]
+def captured_level(capture):
+    audio = numpy.fromfile(capture, dtype="<f4")
+    return numpy.abs(audio.reshape(-1, 2).mean(axis=1))
+
+
+def loudest(audio, start, end):
+    """The loudest captured frame from start to end, None when the capture does not hold them all."""
+    part = audio[max(0, start):min(end, len(audio))]
+    return float(part.max()) if start >= 0 and len(part) == end - start else None
+
+
+def lead_in_steps(audio, before):
+    """The loudest frame of each 35 ms step of the half second before frame `before`."""
+    return [loudest(audio, end - 1544, end) for end in range(before - 22050 + 1544, before + 1, 1544)]
+
+
+def music(capture, listing):
+    audio = captured_level(capture)
+    c = []
+    for before, after, lit in read_listing(listing):
+        if loudest(audio, before - 22050, after) is None or after - before > 4410:
+            continue
+        if min(lead_in_steps(audio, before)) > 0.05:
+            c.append(lit)
+    if len(c) < 20:
+        print(f"not enough grabs yet: {len(c)} while the music was heard")
+        sys.exit(2)
     enough = sum(n >= 50 for n in c)
-    print(f"{enough} of {len(c)} grabs with at least 50 lit pixels; median {int(numpy.median(c))}")
-    return len(c) >= 20 and enough * 3 > len(c) * 2
+    print(f"{enough} of {len(c)} grabs while the music was heard with at least 50 lit pixels; "
+          f"median {int(numpy.median(c))}")
+    return enough * 3 > len(c) * 2
 
 
 def silence(listing):
@@ -116,20 +146,13 @@ def silence(listing):
 
 
 def beats(capture, listing):
-    audio = numpy.fromfile(capture, dtype="<f4")
-    audio = numpy.abs(audio.reshape(-1, 2).mean(axis=1))
+    audio = captured_level(capture)
     on, off = [], []
-
-    def loudest(start, end):
-        part = audio[max(0, start):min(end, len(audio))]
-        return float(part.max()) if start >= 0 and len(part) == end - start else None
-
     for before, after, lit in read_listing(listing):
-        lead_in = loudest(before - 22050, after)
+        lead_in = loudest(audio, before - 22050, after)
         if lead_in is None or after - before > 4410:
             continue
-        steps = [loudest(end - 1544, end) for end in range(before - 22050 + 1544, before + 1, 1544)]
-        if min(steps) > 0.3:
+        if min(lead_in_steps(audio, before)) > 0.3:
             on.append(lit)
         elif lead_in < 0.001:
             off.append(lit)

@@ -4,7 +4,8 @@
 # 30 (R + G + B); the rosette's region is the sky right of x 250 from y 8 to y 235, which the
 # particles never reach (tests/e2e/rosette_checks.py).
 # Run 1, a playlist of one silent track that the test makes: the region stays dark.
-# Run 2, the bundled music: over 10 s of the main scene most grabs light at least 50 pixels.
+# Run 2, the bundled music, heard through SDL's disk driver: most grabs taken while the music
+# was heard light at least 50 pixels.
 # The screen is grabbed by tests/e2e/rosette_checks.py (PIL), a few milliseconds a grab.
 # Run 3, a bass-drum track that the test makes (a long kick every 2 s), heard through SDL's disk
 # driver: grabs taken on a kick light far more pixels than grabs taken between kicks.
@@ -66,10 +67,18 @@ echo "ok: silence leaves the rosette's region dark: $(cat "$work/result.txt")"
 stop_show
 
 # ---- Run 2: the bundled music -------------------------------------------------------------
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music-audio.raw"
 run_show "$root"
-watch music 10 50
-checks music "$work/music.txt" >"$work/result.txt" ||
-    fail "the bundled music did not light the rosette: $(cat "$work/result.txt")"
+# Grabs until enough of them were taken while the music was heard.
+enough_music() {
+    watch music 5 20 "$work/music-audio.raw"
+    cat "$work/music.txt" >>"$work/music-all.txt"
+    local status=0
+    checks music "$work/music-audio.raw" "$work/music-all.txt" >"$work/result.txt" || status=$?
+    [ "$status" = 1 ] && fail "the bundled music did not light the rosette: $(cat "$work/result.txt")"
+    [ "$status" = 0 ]
+}
+wait_for 150 enough_music || fail "too few grabs while the music was heard: $(cat "$work/result.txt")"
 echo "ok: with the bundled music $(cat "$work/result.txt")"
 stop_show
 
@@ -78,7 +87,7 @@ stop_show
 make_playlist drum drum.wav 'Bass Drum'
 sox -n -r 44100 -c 1 -b 16 "$work/drum/music/drum.wav" synth 1.0 sine 70:45 \
     fade q 0.002 1.0 0.2 vol 0.9 pad 0 1.0 repeat 74
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
+export SDL_DISKAUDIOFILE="$work/audio.raw"
 run_show "$work/drum"
 # Grabs until enough of them fell on the kicks and between them.
 enough_beats() {

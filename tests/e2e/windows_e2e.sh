@@ -8,6 +8,9 @@
 #   - keys: C silences it and X brings it back (pause), V and X the same (stop), B plays the
 #     second track and Z the first again; F1 shows help over the dimmed scene, Space closes it;
 #     Esc starts the exit roll, which ends the program with status 0;
+#   - full screen (the FullScreen box as it comes) and windowed (the box unchecked): a frameless
+#     window over the whole screen or a decorated one, the main scene in it, Esc, the exit roll
+#     and status 0, and the screen's size and depth afterwards as they were before;
 #   - a Japanese file name on the command line (--windowed, so no dialog) plays, and its
 #     Japanese title and a Cyrillic one are drawn in the marquee's slot;
 #   - started in a folder without music, the message box saying so, and status 1;
@@ -210,6 +213,65 @@ expect_end 300 0 "the exit roll"
 say "the program ended by itself with status 0 after Esc (its exit roll)"
 kill "$recorder" 2>/dev/null || true
 recorder=""
+
+# ---- Full screen and windowed: the screen's mode as it was after the exit ------------------
+# The FullScreen box, checked (the dialog's default) or unchecked (Tab to it, Space): the show
+# fills the screen without a frame, having asked for 800 x 600 at 32 bits per pixel with
+# ChangeDisplaySettingsA, or opens in a decorated window. Either way it runs to its main scene,
+# Esc ends it through its exit roll with status 0, and whatever Wine did to the virtual display
+# the screen's size and depth are back as they were before the start.
+screen_mode() { xdpyinfo 2>/dev/null | awk '/dimensions:/ && !size { size = $2 } /depth of root window:/ && !depth { depth = $5 } END { if (size) print size " at depth " depth }'; }
+# show_geometry -> "x y width height frame-top" of the show's client area on screen.
+show_geometry() {
+    local show top
+    show=$(window_named '^Tamvisk$')
+    [ -n "$show" ] || return 1
+    top=$(xprop -id "$show" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d , | awk '{ print $3 }')
+    xwininfo -id "$show" 2>/dev/null | awk -v top="${top:-0}" '/Absolute upper-left X/ { x = $4 }
+        /Absolute upper-left Y/ { y = $4 } / Width:/ { w = $2 } / Height:/ { h = $2 }
+        END { if (w) print x, y, w, h, top; else exit 1 }'
+}
+full_screen_window() { running; [ "$(show_geometry)" = "0 0 800 600 0" ]; }
+# (On the 800 x 600 screen the window manager fits the framed window in, its client area smaller.)
+decorated_window() { running; local g; g=($(show_geometry)) || return 1; [ "${g[4]}" -gt 0 ]; }
+# show_shot NAME: what the screen shows of the show's client area, kept as NAME.png.
+show_shot() {
+    running
+    local g
+    g=($(show_geometry)) || return 1
+    import -window root -crop "${g[2]}x${g[3]}+${g[0]}+${g[1]}" +repage "$work/$1.png" 2>/dev/null
+}
+shown() { show_shot "$2" && [ "$(phase_shown "$work/$2.png")" = "$1" ]; }  # shown PHASE NAME
+not_black() { show_shot "$1" && [ "$(phase_shown "$work/$1.png")" != black ]; }  # not_black NAME
+mode_before=$(screen_mode)
+[ -n "$mode_before" ] || fail "xdpyinfo tells nothing of the screen"
+# choice  keys in the dialog before Enter  the window it makes
+screen_choices=(
+    "full-screen  -          full_screen_window"
+    "windowed     Tab,space  decorated_window"
+)
+for row in "${screen_choices[@]}"; do
+    read -r choice keys window_check <<<"$row"
+    start_show --in "$work/show" --leave-dialog "$wine64" "$exe"
+    wait_for 180 dialog_up || fail "$choice: no setup dialog"
+    dialog=$(window_named '^Tamvisk Setup$')
+    wait_for 60 dialog_focused || fail "$choice: the setup dialog never had the keyboard focus"
+    [ "$keys" = - ] || xdotool key ${keys//,/ }
+    xdotool key Return
+    wait_for 60 dialog_gone || fail "$choice: the setup dialog ignored Enter"
+    wait_for 180 "$window_check" || fail "$choice: not the window the FullScreen box asks for: $(show_geometry || true) (x y width height frame-top)"
+    say "$choice: the show's window at $(show_geometry) (x y width height frame-top), the screen $(screen_mode)"
+    wait_for 300 shown main "$choice-main" || fail "$choice: the main scene never came"
+    say "$choice: main scene seen"
+    wait_for 60 show_focused || fail "$choice: the show's window never had the keyboard focus"
+    xdotool key Escape
+    # The roll scrolls its lettering over the scene, then ends the program by itself.
+    wait_for 60 not_black "$choice-roll" || fail "$choice: nothing of the show on screen after Esc"
+    expect_end 300 0 "$choice: the exit roll"
+    mode_back() { [ "$(screen_mode)" = "$mode_before" ]; }
+    wait_for 60 mode_back || fail "$choice: the screen was left at $(screen_mode), not $mode_before"
+    say "$choice: the program ended with status 0 after Esc; the screen is back at $mode_before"
+done
 
 # ---- File names and titles in other scripts ------------------------------------------------
 # Two files named on the command line, in Cyrillic and in Japanese; without tags, their names
