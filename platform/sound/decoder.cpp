@@ -6,12 +6,13 @@
 #include <SDL2/SDL.h>
 #include <sndfile.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include "platform/wide_name.h"
+#else
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #endif
 
 #include <algorithm>
@@ -266,8 +267,11 @@ void run_decoder(Decoder* d) {
     // The output waits for these frames, and a new stream starts with only a quarter of a second
     // decoded: a decoder that a loaded machine keeps from running longer than that is heard as a
     // dropout. A raised priority where the system allows it, as the sound server's writer has;
-    // the decoder needs only a small share of a processor.
+    // the decoder needs only a small share of a processor. (On Windows it keeps the normal
+    // priority.)
+#ifndef _WIN32
     setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -10);
+#endif
     StreamList streams;
     StreamList hungry;
     StreamList closing;
