@@ -36,6 +36,9 @@ keep_shots() { [ -z "${TAMVISK_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$work"/*.ra
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 [ -x "$wine64" ] || fail "no wine64 (scripts/build-windows.sh installs it)"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine makes the command line's bytes Unicode by the locale's character set: in an empty
+# environment (no LANG, as on a fresh machine) a Cyrillic or Japanese name lost its high bits.
+export LC_ALL=C.UTF-8
 start_pulseaudio "$work/pulse" || fail "the PulseAudio server did not start"
 export $(sound_env "$work/pulse")
 recorder=""
