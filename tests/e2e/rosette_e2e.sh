@@ -55,6 +55,18 @@ watch() {
     kill -0 "$pid" 2>/dev/null || fail "the program ended early"
 }
 
+# enough_grabs NAME CHECK FAILURE: five seconds more of grabs, listed in NAME-all.txt with those
+# before, judged against the sound captured so far by `rosette_checks.py CHECK`: fails the test
+# with FAILURE when they show the fault, true once enough of them were of the kind it judges.
+enough_grabs() {
+    watch "$1" 5 20 "$SDL_DISKAUDIOFILE"
+    cat "$work/$1.txt" >>"$work/$1-all.txt"
+    local status=0
+    checks "$2" "$SDL_DISKAUDIOFILE" "$work/$1-all.txt" >"$work/result.txt" || status=$?
+    [ "$status" = 1 ] && fail "$3: $(cat "$work/result.txt")"
+    [ "$status" = 0 ]
+}
+
 # ---- Run 1: silence -----------------------------------------------------------------------
 make_playlist silent silence.wav Silence
 sox -n -r 44100 -c 1 -b 16 "$work/silent/music/silence.wav" trim 0 150
@@ -70,15 +82,7 @@ stop_show
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/music-audio.raw"
 run_show "$root"
 # Grabs until enough of them were taken while the music was heard.
-enough_music() {
-    watch music 5 20 "$work/music-audio.raw"
-    cat "$work/music.txt" >>"$work/music-all.txt"
-    local status=0
-    checks music "$work/music-audio.raw" "$work/music-all.txt" >"$work/result.txt" || status=$?
-    [ "$status" = 1 ] && fail "the bundled music did not light the rosette: $(cat "$work/result.txt")"
-    [ "$status" = 0 ]
-}
-wait_for 150 enough_music || fail "too few grabs while the music was heard: $(cat "$work/result.txt")"
+wait_for 150 enough_grabs music music "the bundled music did not light the rosette" || fail "too few grabs while the music was heard: $(cat "$work/result.txt")"
 echo "ok: with the bundled music $(cat "$work/result.txt")"
 stop_show
 
@@ -90,15 +94,7 @@ sox -n -r 44100 -c 1 -b 16 "$work/drum/music/drum.wav" synth 1.0 sine 70:45 \
 export SDL_DISKAUDIOFILE="$work/audio.raw"
 run_show "$work/drum"
 # Grabs until enough of them fell on the kicks and between them.
-enough_beats() {
-    watch drum 5 20 "$work/audio.raw"
-    cat "$work/drum.txt" >>"$work/drum-all.txt"
-    local status=0
-    checks beats "$work/audio.raw" "$work/drum-all.txt" >"$work/result.txt" || status=$?
-    [ "$status" = 1 ] && fail "the lit count did not rise on the kicks: $(cat "$work/result.txt")"
-    [ "$status" = 0 ]
-}
-wait_for 150 enough_beats || fail "too few grabs on and between the kicks: $(cat "$work/result.txt")"
+wait_for 150 enough_grabs drum beats "the lit count did not rise on the kicks" || fail "too few grabs on and between the kicks: $(cat "$work/result.txt")"
 echo "ok: the lit count rises on the kicks: $(cat "$work/result.txt")"
 stop_show
 [ -n "${TAMVISK_KEEP_SHOTS:-}" ] && cp -r "$work"/shots-* "$work/reference.png" "$TAMVISK_KEEP_SHOTS"/
